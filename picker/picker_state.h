@@ -1,0 +1,48 @@
+// The state a Picker carries between and during runs, shared by the operations of the frame scan
+// (extraction, signing, splitting), and the error convention they all follow.
+//
+// Recording a failure stores its description in ErrDescription and sets HasErr; it never clears
+// anything. Only the start of a run clears the error state. Single-threaded: one Picker, one
+// thread.
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "config/pick_config.h"
+#include "host/acad_objects.h"
+#include "picker/event_source.h"
+#include "xml/document.h"
+
+namespace korvelin::picker {
+
+struct PickerState {
+  std::shared_ptr<host::AcadApplication> acadApp;
+  std::shared_ptr<host::AcadDocument> acadDoc;
+  std::shared_ptr<config::PickConfig> pickCfg;
+  std::optional<xml::Document> xmlResultDoc;
+  xml::Element xmlResultEle;
+  std::optional<xml::Document> xmlSignDoc;
+  xml::Element xmlSignEle;
+  bool HasErr = false;
+  std::string ErrDescription;
+
+  EventSource events;
+
+  // Records a failure by the error convention.
+  void RecordFailure(const std::string& description);
+  void RecordFailure(const std::exception& failure) { RecordFailure(failure.what()); }
+  // Records the exception being handled; call only inside a catch block.
+  void RecordCurrentFailure();
+
+  // The open drawing; throws SystemError(kObjectRequired) when no drawing is open.
+  host::AcadDocument& Doc() const;
+  // The result document; throws SystemError(kObjectRequired) when there is none.
+  xml::Document& ResultDoc();
+  // The sign document; throws SystemError(kObjectRequired) when there is none.
+  xml::Document& SignDoc();
+};
+
+}  // namespace korvelin::picker

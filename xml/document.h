@@ -1,0 +1,155 @@
+// A small XML document object model over pugixml, with what the component asks of an XML platform.
+//
+// Document and Node are shared handles, like the references of a scripting DOM: copying one copies
+// the reference, and a node keeps its document alive. A default Node is "nothing".
+//
+// - Loading (from a file or a text) is complete before it returns and never throws: a missing,
+//   unreadable or malformed input leaves a document without a root element, and the load's
+//   outcome says why.
+// - Whitespace-only text between elements is dropped on loading; comments, processing
+//   instructions and non-blank text stay as child nodes, in document order.
+// - Elements created by a document stand outside its tree until appended; a removed child keeps
+//   living, detached, as long as a handle refers to it.
+// - Attributes read as text; a missing attribute is told apart from an empty one.
+//
+// Failures (an operation on nothing, attributes of a node that has none, appending nothing,
+// removing a node that is not a child) throw XmlError. Not thread safe: one thread per document.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/failure.h"
+
+namespace korvelin::xml {
+
+class XmlError : public Failure {
+ public:
+  using Failure::Failure;
+};
+
+namespace detail {
+struct DocumentData;
+struct NodeRef;
+struct NodeAccess;
+}  // namespace detail
+
+enum class NodeType { kElement, kText, kCData, kComment, kProcessingInstruction, kOther };
+
+class Document;
+
+class Node {
+ public:
+  Node();  // nothing
+  ~Node();
+  Node(const Node&);
+  Node& operator=(const Node&);
+  Node(Node&&) noexcept;
+  Node& operator=(Node&&) noexcept;
+
+  bool IsNull() const;
+  explicit operator bool() const { return !IsNull(); }
+
+  // The same node of the same document.
+  friend bool operator==(const Node& a, const Node& b);
+
+  // Everything below throws XmlError on nothing.
+  NodeType Type() const;
+  bool IsElement() const;
+  // The element's name; "#comment", "#text", "#cdata-section" or the target for other nodes.
+  std::string Name() const;
+  // The text of a text, comment or processing-instruction node; "" for an element.
+  std::string Value() const;
+
+  // The child nodes in document order, every kind included.
+  std::vector<Node> ChildNodes() const;
+  std::size_t ChildCount() const;
+  // The child node at a 0-based position; nothing past the end.
+  Node ChildAt(std::size_t index) const;
+  // The first child element with that exact name (a relative single-step selection); nothing if
+  // there is none.
+  Node SelectSingleNode(std::string_view name) const;
+  // The parent node; nothing for a detached node or the root.
+  Node Parent() const;
+
+  // The attribute's value, or nullopt when the element has no such attribute. Throws XmlError for
+  // a node that has no attributes (anything but an element).
+  std::optional<std::string> GetAttribute(std::string_view name) const;
+  // Sets (adds or replaces) an attribute. Throws XmlError for a node other than an element.
+  void SetAttribute(std::string_view name, std::string_view value);
+
+  // Appends `child` as the last child and returns it. A child that stands elsewhere in the same
+  // document is moved. Throws XmlError (invalid argument) for nothing, a node of another document,
+  // or the node itself or one of its ancestors.
+  Node AppendChild(const Node& child);
+  // Removes `child` from this node's children and returns it, detached. Throws XmlError (invalid
+  // argument) when `child` is nothing or not a child of this node.
+  Node RemoveChild(const Node& child);
+
+  // The node serialised as XML text, without declaration or added whitespace.
+  std::string Xml() const;
+
+  Document OwnerDocument() const;
+
+private:
+  friend class Document;
+  friend struct detail::NodeAccess;
+  explicit Node(std::unique_ptr<detail::NodeRef> ref);
+  const detail::NodeRef& Ref() const;  // throws on nothing
+
+  std::unique_ptr<detail::NodeRef> ref_;
+};
+
+// An element handle. Elements are nodes; the alias names what a parameter expects.
+using Element = Node;
+
+struct LoadResult {
+  bool ok = false;
+  std::string description;  // empty when ok
+  std::size_t offset = 0;   // byte offset of the fault in the input, when known
+};
+
+class Document {
+ public:
+  // A new, empty document without a root element.
+  Document();
+  ~Document();
+  Document(const Document&);
+  Document& operator=(const Document&);
+  Document(Document&&) noexcept;
+  Document& operator=(Document&&) noexcept;
+
+  // Inputs larger than this are refused as if malformed, so that no outside file can exhaust
+  // memory through the configuration or the sign list.
+  static constexpr std::size_t kMaxInputBytes = 64u * 1024u * 1024u;
+  // Elements nested deeper than this are refused as if malformed.
+  static constexpr std::size_t kMaxDepth = 256;
+
+  // Replaces the content by the file's. Never throws: a failed load leaves no root element.
+  LoadResult LoadFile(const std::string& path);
+  // Replaces the content by the text's. Never throws: a failed load leaves no root element.
+  LoadResult LoadXml(std::string_view text);
+  // The outcome of the last load (ok with nothing loaded for a new document).
+  const LoadResult& LastLoad() const;
+
+  // The root element, or nothing.
+  Node DocumentElement() const;
+  // A new element of this document, standing outside its tree.
+  Node CreateElement(std::string_view name);
+  // The document's nodes serialised as XML text, without declaration or added whitespace.
+  std::string Xml() const;
+
+  friend bool operator==(const Document& a, const Document& b) { return a.data_ == b.data_; }
+
+ private:
+  friend class Node;
+  explicit Document(std::shared_ptr<detail::DocumentData> data);
+
+  std::shared_ptr<detail::DocumentData> data_;
+};
+
+}  // namespace korvelin::xml
