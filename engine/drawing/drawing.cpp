@@ -1,0 +1,714 @@
+#include "engine/drawing/drawing.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/drawing/entity_decoder.h"
+#include "engine/dxf/dxf_error.h"
+#include "engine/dxf/group_code.h"
+
+namespace korvelin::engine::drawing {
+namespace {
+
+using dxf::DxfError;
+using dxf::Record;
+using dxf::TagValue;
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+std::string Key(std::string_view name) {
+  std::string k(name);
+  for (char& c : k) c = Lower(c);
+  return k;
+}
+
+}  // namespace
+
+struct Drawing::AddedObject {
+  std::uint64_t handle = 0;
+  std::vector<NewTag> tags;
+};
+
+struct Drawing::State {
+  // Changes to the file's own tags.
+  std::map<std::size_t, NewTag> valueEdits;
+  std::map<std::pair<std::size_t, int>, NewTag> fieldInserts;  // (anchor tag, code)
+  std::map<std::size_t, std::vector<NewTag>> listInserts;      // anchor tag -> records
+  std::vector<std::pair<std::string, std::vector<NewTag>>> headerEdits;
+  // What the session added.
+  std::vector<EntityId> addedEntities;
+  std::map<EntityId, std::vector<NewTag>> addedTags;
+  std::vector<AddedObject> addedObjects;
+  std::vector<std::vector<NewTag>> addedClasses;
+  std::vector<std::string> addedAppIds;
+  std::size_t appIdCountTag = dxf::kNoTag;
+  std::int64_t appIdCount = 0;
+  std::map<std::uint64_t, std::vector<std::pair<std::string, std::uint64_t>>> fileDictEntries;
+  // Lookups.
+  std::unordered_map<std::uint64_t, EntityId> entityByHandle;
+  std::unordered_map<std::uint64_t, std::size_t> objectByHandle;
+  std::map<std::string, std::size_t> layerByKey;
+  std::map<std::string, std::size_t> blockByKey;
+  std::map<std::string, std::size_t> layoutByKey;
+  std::map<std::uint64_t, std::string> blockRecordNames;
+  std::vector<std::size_t> layoutObjects;  // object index per layout
+  std::size_t activeVport = dxf::kNoTag;   // record index in the VPORT table
+  std::uint64_t fileHandSeed = 0;
+  bool modified = false;
+};
+
+Drawing::Drawing(dxf::DxfFile file, std::filesystem::path fullName)
+    : file_(std::move(file)), fullName_(std::move(fullName)), state_(std::make_unique<State>()) {}
+
+Drawing::~Drawing() = default;
+
+std::unique_ptr<Drawing> Drawing::Open(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(path, ec);
+  if (ec) full = path;
+  std::unique_ptr<Drawing> d(new Drawing(dxf::DxfFile::Load(path), full.lexically_normal()));
+  d->Load();
+  return d;
+}
+
+std::unique_ptr<Drawing> Drawing::FromBytes(std::string bytes, std::string name) {
+  std::filesystem::path full = name;
+  std::unique_ptr<Drawing> d(new Drawing(dxf::DxfFile::FromBytes(std::move(bytes), name), full));
+  d->Load();
+  return d;
+}
+
+void Drawing::Load() {
+  structure_ = dxf::Structure::Build(file_);
+  State& s = *state_;
+  std::uint64_t maxHandle = 0;
+  auto seen = [&](const Record& r) { maxHandle = std::max(maxHandle, r.handle); };
+  std::vector<TagValue> tags;
+  auto viewsOf = [&](const Record& r) {
+    tags.clear();
+    for (std::size_t i = r.tags.begin; i < r.tags.end; ++i) tags.push_back(file_.Value(i));
+    return std::span<const TagValue>(tags);
+  };
+
+  // Tables.
+  for (const dxf::Table& t : structure_.Tables()) {
+    seen(t.head);
+    for (const Record& r : t.records) {
+      seen(r);
+      if (t.name == "LAYER") {
+        Layer layer;
+        layer.hasRecord = true;
+        layer.handle = r.handle;
+        for (std::size_t i = r.tags.begin + 1; i < r.xdataBegin; ++i) {
+          switch (file_.Code(i)) {
+            case 2: layer.name = file_.Text(i); break;
+            case 70: {
+              auto flags = file_.Integer(i);
+              layer.frozen = (flags & 1) != 0;
+              layer.locked = (flags & 4) != 0;
+              break;
+            }
+            case 62: {
+              auto c = file_.Integer(i);
+              layer.off = c < 0;
+              layer.colour = static_cast<int>(c < 0 ? -c : c);
+              break;
+            }
+            case 290: layer.plot = file_.Bool(i); break;
+            case 370: layer.lineweight = static_cast<int>(file_.Integer(i)); break;
+            case 420: layer.trueColour = static_cast<std::int32_t>(file_.Integer(i)); break;
+            default: break;
+          }
+        }
+        s.layerByKey.emplace(Key(layer.name), layers_.size());
+        layers_.push_back(std::move(layer));
+      } else if (t.name == "BLOCK_RECORD") {
+        if (std::size_t n = dxf::FindCode(file_, r.tags, 2); n != dxf::kNoTag) {
+          s.blockRecordNames[r.handle] = file_.Text(n);
+        }
+      } else if (t.name == "VPORT" && s.activeVport == dxf::kNoTag) {
+        std::size_t n = dxf::FindCode(file_, r.tags, 2);
+        if (n != dxf::kNoTag && SameName(file_.Text(n), "*Active")) {
+          s.activeVport = static_cast<std::size_t>(&r - t.records.data());
+          std::size_t i;
+          if ((i = dxf::FindCode(file_, r.tags, 12)) != dxf::kNoTag) view_.centre.x = file_.Double(i);
+          if ((i = dxf::FindCode(file_, r.tags, 22)) != dxf::kNoTag) view_.centre.y = file_.Double(i);
+          if ((i = dxf::FindCode(file_, r.tags, 40)) != dxf::kNoTag) view_.height = file_.Double(i);
+          if ((i = dxf::FindCode(file_, r.tags, 41)) != dxf::kNoTag) view_.aspect = file_.Double(i);
+        }
+      } else if (t.name == "APPID") {
+        // counted below
+      }
+    }
+    if (t.name == "APPID") {
+      std::size_t c = dxf::FindCode(file_, t.head.tags, 70);
+      if (c != dxf::kNoTag) {
+        s.appIdCountTag = c;
+        s.appIdCount = file_.Integer(c);
+      }
+    }
+  }
+  auto recordHandleOf = [&](std::string_view name) -> std::uint64_t {
+    for (const auto& [handle, recName] : s.blockRecordNames) {
+      if (SameName(recName, name)) return handle;
+    }
+    return 0;
+  };
+
+  // Objects first, so images can name their files.
+  for (std::size_t k = 0; k < structure_.Objects().size(); ++k) {
+    const Record& r = structure_.Objects()[k];
+    seen(r);
+    if (r.handle != 0) s.objectByHandle.emplace(r.handle, k);
+    if (k == 0 && r.type == "DICTIONARY") rootDictionary_ = r.handle;
+  }
+  ImagePathLookup imagePath = [this](std::uint64_t handle) -> std::string {
+    auto it = state_->objectByHandle.find(handle);
+    if (it == state_->objectByHandle.end()) return {};
+    const Record& def = structure_.Objects()[it->second];
+    std::size_t i = dxf::FindCode(file_, {def.tags.begin + 1, def.xdataBegin}, 1);
+    return i == dxf::kNoTag ? std::string() : file_.Text(i);
+  };
+
+  std::vector<std::vector<TagValue>> followerViews;
+  auto decode = [&](const Record& r) -> EntityId {
+    seen(r);
+    followerViews.clear();
+    for (const Record& f : r.followers) {
+      seen(f);
+      std::vector<TagValue> fv;
+      for (std::size_t i = f.tags.begin; i < f.tags.end; ++i) fv.push_back(file_.Value(i));
+      followerViews.push_back(std::move(fv));
+    }
+    auto id = static_cast<EntityId>(entities_.size());
+    entities_.emplace_back();
+    DecodeEntity(file_, viewsOf(r), followerViews, imagePath, entities_.back());
+    if (r.handle != 0) s.entityByHandle.emplace(r.handle, id);
+    if (r.type == "INSERT") {
+      for (std::size_t k = 0; k < r.followers.size(); ++k) {
+        if (r.followers[k].type != "ATTRIB") continue;
+        auto aid = static_cast<EntityId>(entities_.size());
+        entities_.emplace_back();
+        DecodeEntity(file_, followerViews[k], {}, imagePath, entities_.back());
+        if (r.followers[k].handle != 0) s.entityByHandle.emplace(r.followers[k].handle, aid);
+        entities_[id].attributes.push_back(aid);
+      }
+    }
+    return id;
+  };
+
+  for (const dxf::Block& b : structure_.Blocks()) {
+    seen(b.begin);
+    seen(b.end);
+    BlockDef def;
+    def.name = b.name;
+    Entity head;
+    DecodeEntity(file_, viewsOf(b.begin), {}, imagePath, head);
+    def.basePoint = head.insertionPoint;
+    for (std::size_t i = b.begin.tags.begin + 1; i < b.begin.tags.end; ++i) {
+      if (file_.Code(i) == 70) {
+        def.flags = static_cast<int>(file_.Integer(i));
+        break;
+      }
+    }
+    def.recordHandle = recordHandleOf(def.name);
+    for (const Record& r : b.entities) def.entities.push_back(decode(r));
+    s.blockByKey.emplace(Key(def.name), blocks_.size());
+    blocks_.push_back(std::move(def));
+  }
+
+  modelSpace_.blockName = "*Model_Space";
+  paperSpace_.blockName = "*Paper_Space";
+  modelSpace_.recordHandle = recordHandleOf("*Model_Space");
+  paperSpace_.recordHandle = recordHandleOf("*Paper_Space");
+  for (const Record& r : structure_.Entities()) {
+    EntityId id = decode(r);
+    (entities_[id].paperSpace ? paperSpace_ : modelSpace_).entities.push_back(id);
+  }
+
+  // Layouts with their plot settings.
+  for (std::size_t k = 0; k < structure_.Objects().size(); ++k) {
+    const Record& r = structure_.Objects()[k];
+    if (r.type != "LAYOUT") continue;
+    Layout layout;
+    layout.handle = r.handle;
+    std::string_view subclass;
+    for (std::size_t i = r.tags.begin + 1; i < r.xdataBegin; ++i) {
+      int code = file_.Code(i);
+      if (code == dxf::kSubclassCode) {
+        subclass = file_.Raw(i);
+        continue;
+      }
+      PlotSettings& p = layout.plot;
+      if (subclass == "AcDbPlotSettings") {
+        switch (code) {
+          case 1: p.pageSetupName = file_.Text(i); break;
+          case 2: p.plotterConfig = file_.Text(i); break;
+          case 4: p.paperName = file_.Text(i); break;
+          case 6: p.viewName = file_.Text(i); break;
+          case 7: p.styleSheet = file_.Text(i); break;
+          case 48: p.windowLowerLeft.x = file_.Double(i); break;
+          case 49: p.windowLowerLeft.y = file_.Double(i); break;
+          case 140: p.windowUpperRight.x = file_.Double(i); break;
+          case 141: p.windowUpperRight.y = file_.Double(i); break;
+          case 70: p.flags = static_cast<int>(file_.Integer(i)); break;
+          case 72: p.units = static_cast<int>(file_.Integer(i)); break;
+          case 73: p.rotation = static_cast<int>(file_.Integer(i)); break;
+          case 74: p.plotType = static_cast<int>(file_.Integer(i)); break;
+          case 75: p.standardScale = static_cast<int>(file_.Integer(i)); break;
+          case 142: p.scaleNumerator = file_.Double(i); break;
+          case 143: p.scaleDenominator = file_.Double(i); break;
+          default: break;
+        }
+      } else if (subclass == "AcDbLayout") {
+        if (code == 1) layout.name = file_.Text(i);
+        else if (code == 71) layout.tabOrder = static_cast<int>(file_.Integer(i));
+        else if (code == 330) layout.blockRecordHandle = file_.Handle(i);
+      }
+    }
+    if (auto it = s.blockRecordNames.find(layout.blockRecordHandle); it != s.blockRecordNames.end()) {
+      layout.blockName = it->second;
+    }
+    s.layoutByKey.emplace(Key(layout.name), layouts_.size());
+    s.layoutObjects.push_back(k);
+    layouts_.push_back(std::move(layout));
+  }
+
+  std::int64_t seed = 0;
+  if (const auto* v = structure_.FindHeaderVariable("$HANDSEED")) {
+    seed = static_cast<std::int64_t>(file_.Handle(v->values.begin));
+  }
+  s.fileHandSeed = static_cast<std::uint64_t>(seed);
+  nextHandle_ = std::max<std::uint64_t>({s.fileHandSeed, maxHandle + 1, 1});
+}
+
+// ---- Header ----
+
+std::vector<TagValue> Drawing::HeaderValues(std::string_view name) const {
+  std::vector<TagValue> out;
+  for (const auto& [n, values] : state_->headerEdits) {
+    if (n == name) {
+      for (const NewTag& t : values) out.push_back(t.View());
+      return out;
+    }
+  }
+  if (const auto* v = structure_.FindHeaderVariable(name)) {
+    for (std::size_t i = v->values.begin; i < v->values.end; ++i) out.push_back(file_.Value(i));
+  }
+  return out;
+}
+
+double Drawing::HeaderDouble(std::string_view name, double fallback) const {
+  auto v = HeaderValues(name);
+  return v.empty() ? fallback : file_.Double(v.front());
+}
+
+std::int64_t Drawing::HeaderInteger(std::string_view name, std::int64_t fallback) const {
+  auto v = HeaderValues(name);
+  return v.empty() ? fallback : file_.Integer(v.front());
+}
+
+std::string Drawing::HeaderText(std::string_view name, std::string_view fallback) const {
+  auto v = HeaderValues(name);
+  return v.empty() ? std::string(fallback) : file_.Text(v.front());
+}
+
+Vec3 Drawing::HeaderPoint(std::string_view name, Vec3 fallback) const {
+  auto values = HeaderValues(name);
+  if (values.empty()) return fallback;
+  Vec3 p;
+  for (const TagValue& v : values) {
+    if (v.code == 10) p.x = file_.Double(v);
+    else if (v.code == 20) p.y = file_.Double(v);
+    else if (v.code == 30) p.z = file_.Double(v);
+  }
+  return p;
+}
+
+Vec3 Drawing::ExtentsMin() const { return HeaderPoint("$EXTMIN", {1e20, 1e20, 1e20}); }
+Vec3 Drawing::ExtentsMax() const { return HeaderPoint("$EXTMAX", {-1e20, -1e20, -1e20}); }
+
+void Drawing::SetHeaderVariable(std::string_view name, std::vector<NewTag> values) {
+  if (structure_.FindSection("HEADER") == nullptr) {
+    throw DxfError("drawing " + file_.Name() + " has no HEADER section to hold " + std::string(name));
+  }
+  state_->modified = true;
+  for (auto& [n, v] : state_->headerEdits) {
+    if (n == name) {
+      v = std::move(values);
+      return;
+    }
+  }
+  state_->headerEdits.emplace_back(std::string(name), std::move(values));
+}
+
+// ---- Layers ----
+
+const Layer* Drawing::FindLayer(std::string_view name) const {
+  auto it = state_->layerByKey.find(Key(name));
+  return it == state_->layerByKey.end() ? nullptr : &layers_[it->second];
+}
+
+Layer Drawing::LayerOrDefault(std::string_view name) const {
+  if (const Layer* l = FindLayer(name)) return *l;
+  Layer l;
+  l.name = std::string(name);
+  return l;
+}
+
+void Drawing::SetLayerLineweight(std::string_view name, int lineweight) {
+  auto it = state_->layerByKey.find(Key(name));
+  if (it == state_->layerByKey.end()) {
+    throw DxfError("drawing " + file_.Name() + " has no layer record \"" + std::string(name) + "\"");
+  }
+  const dxf::Table* table = structure_.FindTable("LAYER");
+  const Record& r = table->records[it->second];
+  NewTag tag = NewTag::Integer(370, lineweight);
+  if (std::size_t i = dxf::FindCode(file_, {r.tags.begin, r.xdataBegin}, 370); i != dxf::kNoTag) {
+    state_->valueEdits.insert_or_assign(i, tag);
+  } else {
+    state_->fieldInserts.insert_or_assign({r.xdataBegin - 1, 370}, tag);
+  }
+  layers_[it->second].lineweight = lineweight;
+  state_->modified = true;
+}
+
+// ---- Blocks, layouts, view ----
+
+const BlockDef* Drawing::FindBlock(std::string_view name) const {
+  auto it = state_->blockByKey.find(Key(name));
+  return it == state_->blockByKey.end() ? nullptr : &blocks_[it->second];
+}
+
+const Layout* Drawing::FindLayout(std::string_view name) const {
+  auto it = state_->layoutByKey.find(Key(name));
+  return it == state_->layoutByKey.end() ? nullptr : &layouts_[it->second];
+}
+
+const Layout* Drawing::ActiveLayout() const {
+  if (TileMode()) return FindLayout("Model");
+  for (const Layout& l : layouts_) {
+    if (SameName(l.blockName, "*Paper_Space")) return &l;
+  }
+  return nullptr;
+}
+
+void Drawing::SetLayoutPlotSettings(std::string_view layoutName, const PlotSettingsChange& change) {
+  auto it = state_->layoutByKey.find(Key(layoutName));
+  if (it == state_->layoutByKey.end()) {
+    throw DxfError("drawing " + file_.Name() + " has no layout \"" + std::string(layoutName) + "\"");
+  }
+  const Record& r = structure_.Objects()[state_->layoutObjects[it->second]];
+  std::size_t marker = dxf::kNoTag;
+  std::size_t markerEnd = r.xdataBegin;
+  for (std::size_t i = r.tags.begin + 1; i < r.xdataBegin; ++i) {
+    if (file_.Code(i) != dxf::kSubclassCode) continue;
+    if (marker != dxf::kNoTag) {
+      markerEnd = i;
+      break;
+    }
+    if (file_.Raw(i) == "AcDbPlotSettings") marker = i;
+  }
+  if (marker == dxf::kNoTag) {
+    throw DxfError("layout \"" + std::string(layoutName) + "\" has no plot settings (" +
+                   file_.Where(r.tags.begin) + ")");
+  }
+  auto set = [&](NewTag tag) {
+    std::size_t i = dxf::FindCode(file_, {marker + 1, markerEnd}, tag.code);
+    if (i != dxf::kNoTag) state_->valueEdits.insert_or_assign(i, std::move(tag));
+    else state_->fieldInserts.insert_or_assign({marker, tag.code}, std::move(tag));
+  };
+  PlotSettings& p = layouts_[it->second].plot;
+  if (change.plotterConfig) {
+    set(NewTag::String(2, *change.plotterConfig));
+    p.plotterConfig = *change.plotterConfig;
+  }
+  if (change.windowLowerLeft) {
+    set(NewTag::Real(48, change.windowLowerLeft->x));
+    set(NewTag::Real(49, change.windowLowerLeft->y));
+    p.windowLowerLeft = *change.windowLowerLeft;
+  }
+  if (change.windowUpperRight) {
+    set(NewTag::Real(140, change.windowUpperRight->x));
+    set(NewTag::Real(141, change.windowUpperRight->y));
+    p.windowUpperRight = *change.windowUpperRight;
+  }
+  if (change.plotType) {
+    set(NewTag::Integer(74, *change.plotType));
+    p.plotType = *change.plotType;
+  }
+  state_->modified = true;
+}
+
+void Drawing::SetActiveView(Vec2 centre, double height, std::optional<double> aspect) {
+  const dxf::Table* table = structure_.FindTable("VPORT");
+  if (table == nullptr || state_->activeVport == dxf::kNoTag) {
+    throw DxfError("drawing " + file_.Name() + " has no *Active viewport");
+  }
+  const Record& r = table->records[state_->activeVport];
+  auto set = [&](NewTag tag) {
+    std::size_t i = dxf::FindCode(file_, {r.tags.begin + 1, r.xdataBegin}, tag.code);
+    if (i != dxf::kNoTag) state_->valueEdits.insert_or_assign(i, std::move(tag));
+    else state_->fieldInserts.insert_or_assign({r.xdataBegin - 1, tag.code}, std::move(tag));
+  };
+  set(NewTag::Real(12, centre.x));
+  set(NewTag::Real(22, centre.y));
+  set(NewTag::Real(40, height));
+  view_.centre = centre;
+  view_.height = height;
+  if (aspect) {
+    set(NewTag::Real(41, *aspect));
+    view_.aspect = *aspect;
+  }
+  state_->modified = true;
+}
+
+// ---- Entities ----
+
+const Entity* Drawing::FindEntity(std::uint64_t handle) const {
+  EntityId id = FindEntityId(handle);
+  return id == kNoEntity ? nullptr : &entities_[id];
+}
+
+EntityId Drawing::FindEntityId(std::uint64_t handle) const {
+  auto it = state_->entityByHandle.find(handle);
+  return it == state_->entityByHandle.end() ? kNoEntity : it->second;
+}
+
+// ---- Adding ----
+
+std::uint64_t Drawing::NewHandle() {
+  state_->modified = true;
+  return nextHandle_++;
+}
+
+EntityId Drawing::AddEntity(SpaceKind space, std::vector<NewTag> tags) {
+  if (tags.empty() || tags.front().code != 0) {
+    throw DxfError("a new entity for " + file_.Name() + " must start with a 0 tag");
+  }
+  if (structure_.FindSection("ENTITIES") == nullptr) {
+    throw DxfError("drawing " + file_.Name() + " has no ENTITIES section");
+  }
+  auto id = static_cast<EntityId>(entities_.size());
+  entities_.emplace_back();
+  state_->addedTags[id] = std::move(tags);
+  state_->addedEntities.push_back(id);
+  ReplaceAddedEntity(id, state_->addedTags[id]);
+  (space == SpaceKind::kPaper ? paperSpace_ : modelSpace_).entities.push_back(id);
+  return id;
+}
+
+void Drawing::ReplaceAddedEntity(EntityId id, std::vector<NewTag> tags) {
+  auto it = state_->addedTags.find(id);
+  if (it == state_->addedTags.end()) {
+    throw DxfError("entity " + std::to_string(id) + " of " + file_.Name() +
+                   " was not added in this session and cannot be replaced");
+  }
+  if (tags.empty() || tags.front().code != 0) {
+    throw DxfError("a new entity for " + file_.Name() + " must start with a 0 tag");
+  }
+  it->second = std::move(tags);
+  std::vector<TagValue> views;
+  for (const NewTag& t : it->second) views.push_back(t.View());
+  Entity& e = entities_[id];
+  if (e.handle != 0) state_->entityByHandle.erase(e.handle);
+  e = Entity{};
+  e.added = true;
+  DecodeEntity(file_, views, {}, {}, e);
+  if (e.handle != 0) state_->entityByHandle[e.handle] = id;
+  blockExtentsCache_.clear();
+  state_->modified = true;
+}
+
+const std::vector<NewTag>& Drawing::AddedEntityTags(EntityId id) const {
+  auto it = state_->addedTags.find(id);
+  if (it == state_->addedTags.end()) {
+    throw DxfError("entity " + std::to_string(id) + " was not added in this session");
+  }
+  return it->second;
+}
+
+void Drawing::AddObject(std::vector<NewTag> tags) {
+  if (structure_.FindSection("OBJECTS") == nullptr) {
+    throw DxfError("drawing " + file_.Name() + " has no OBJECTS section");
+  }
+  if (tags.empty() || tags.front().code != 0) {
+    throw DxfError("a new object for " + file_.Name() + " must start with a 0 tag");
+  }
+  AddedObject obj;
+  for (const NewTag& t : tags) {
+    if (t.code == dxf::kHandleCode) {
+      obj.handle = file_.Handle(t.View());
+      break;
+    }
+  }
+  obj.tags = std::move(tags);
+  state_->addedObjects.push_back(std::move(obj));
+  state_->modified = true;
+}
+
+std::optional<std::uint64_t> Drawing::FindDictionaryEntry(std::uint64_t dictionary,
+                                                          std::string_view name) const {
+  for (const AddedObject& obj : state_->addedObjects) {
+    if (obj.handle != dictionary) continue;
+    for (std::size_t i = 0; i + 1 < obj.tags.size(); ++i) {
+      if (obj.tags[i].code == 3 && obj.tags[i].text == name &&
+          (obj.tags[i + 1].code == 350 || obj.tags[i + 1].code == 360)) {
+        return file_.Handle(obj.tags[i + 1].View());
+      }
+    }
+    return std::nullopt;
+  }
+  auto it = state_->objectByHandle.find(dictionary);
+  if (it == state_->objectByHandle.end()) return std::nullopt;
+  const Record& r = structure_.Objects()[it->second];
+  for (std::size_t i = r.tags.begin + 1; i + 1 < r.xdataBegin; ++i) {
+    if (file_.Code(i) == 3 && (file_.Code(i + 1) == 350 || file_.Code(i + 1) == 360) &&
+        file_.Text(i) == name) {
+      return file_.Handle(i + 1);
+    }
+  }
+  if (auto e = state_->fileDictEntries.find(dictionary); e != state_->fileDictEntries.end()) {
+    for (const auto& [n, h] : e->second) {
+      if (n == name) return h;
+    }
+  }
+  return std::nullopt;
+}
+
+void Drawing::AddDictionaryEntry(std::uint64_t dictionary, std::string_view name,
+                                 std::uint64_t entry) {
+  std::vector<NewTag> tags = {NewTag::String(3, name), NewTag::Handle(350, entry)};
+  for (AddedObject& obj : state_->addedObjects) {
+    if (obj.handle != dictionary) continue;
+    obj.tags.insert(obj.tags.end(), tags.begin(), tags.end());
+    state_->modified = true;
+    return;
+  }
+  auto it = state_->objectByHandle.find(dictionary);
+  if (it == state_->objectByHandle.end()) {
+    throw DxfError("drawing " + file_.Name() + " has no dictionary " + dxf::FormatHandle(dictionary));
+  }
+  const Record& r = structure_.Objects()[it->second];
+  auto& list = state_->listInserts[r.xdataBegin - 1];
+  list.insert(list.end(), tags.begin(), tags.end());
+  state_->fileDictEntries[dictionary].emplace_back(std::string(name), entry);
+  state_->modified = true;
+}
+
+bool Drawing::HasClass(std::string_view dxfName) const {
+  for (const Record& r : structure_.Classes()) {
+    std::size_t i = dxf::FindCode(file_, r.tags, 1);
+    if (i != dxf::kNoTag && file_.Raw(i) == dxfName) return true;
+  }
+  for (const auto& tags : state_->addedClasses) {
+    for (const NewTag& t : tags) {
+      if (t.code == 1 && t.text == dxfName) return true;
+    }
+  }
+  return false;
+}
+
+void Drawing::AddClass(std::vector<NewTag> tags) {
+  if (structure_.FindSection("CLASSES") == nullptr) {
+    throw DxfError("drawing " + file_.Name() + " has no CLASSES section");
+  }
+  state_->addedClasses.push_back(std::move(tags));
+  state_->modified = true;
+}
+
+bool Drawing::HasAppId(std::string_view name) const {
+  if (const dxf::Table* t = structure_.FindTable("APPID")) {
+    for (const Record& r : t->records) {
+      std::size_t i = dxf::FindCode(file_, r.tags, 2);
+      if (i != dxf::kNoTag && SameName(file_.Text(i), name)) return true;
+    }
+  }
+  for (const std::string& n : state_->addedAppIds) {
+    if (SameName(n, name)) return true;
+  }
+  return false;
+}
+
+void Drawing::AddAppId(std::string_view name) {
+  if (HasAppId(name)) return;
+  const dxf::Table* t = structure_.FindTable("APPID");
+  if (t == nullptr) throw DxfError("drawing " + file_.Name() + " has no APPID table");
+  std::vector<NewTag> tags = {NewTag::String(0, "APPID")};
+  if (file_.VersionNumber() > 1009) {
+    tags.push_back(NewTag::Handle(5, NewHandle()));
+    tags.push_back(NewTag::Handle(330, t->head.handle));
+    tags.push_back(NewTag::String(100, "AcDbSymbolTableRecord"));
+    tags.push_back(NewTag::String(100, "AcDbRegAppTableRecord"));
+  }
+  tags.push_back(NewTag::String(2, name));
+  tags.push_back(NewTag::Integer(70, 0));
+  auto& list = state_->listInserts[t->endTab - 1];
+  list.insert(list.end(), tags.begin(), tags.end());
+  state_->addedAppIds.emplace_back(name);
+  if (state_->appIdCountTag != dxf::kNoTag) {
+    state_->valueEdits.insert_or_assign(state_->appIdCountTag,
+                                        NewTag::Integer(70, ++state_->appIdCount));
+  }
+  state_->modified = true;
+}
+
+bool Drawing::Modified() const { return state_->modified; }
+
+void Drawing::Save(const std::filesystem::path& path) {
+  State& s = *state_;
+  dxf::PatchSet patches;
+  for (const auto& [index, tag] : s.valueEdits) patches.ReplaceValue(index, tag);
+  for (const auto& [key, tag] : s.fieldInserts) patches.InsertAfter(key.first, {tag});
+  for (const auto& [anchor, tags] : s.listInserts) patches.InsertAfter(anchor, tags);
+
+  auto headerEdits = s.headerEdits;
+  bool seedSet = std::any_of(headerEdits.begin(), headerEdits.end(),
+                             [](const auto& e) { return e.first == "$HANDSEED"; });
+  if (!seedSet && nextHandle_ > s.fileHandSeed && structure_.FindHeaderVariable("$HANDSEED")) {
+    headerEdits.emplace_back("$HANDSEED", std::vector<NewTag>{NewTag::Handle(5, nextHandle_)});
+  }
+  if (const dxf::Section* header = structure_.FindSection("HEADER")) {
+    for (const auto& [name, values] : headerEdits) {
+      const dxf::HeaderVariable* var = structure_.FindHeaderVariable(name);
+      if (var == nullptr) {
+        std::vector<NewTag> tags = {NewTag::String(dxf::kVariableCode, name)};
+        tags.insert(tags.end(), values.begin(), values.end());
+        patches.InsertAfter(header->end - 1, std::move(tags));
+        continue;
+      }
+      bool sameShape = values.size() == var->values.end - var->values.begin;
+      for (std::size_t k = 0; sameShape && k < values.size(); ++k) {
+        sameShape = file_.Code(var->values.begin + k) == values[k].code;
+      }
+      if (sameShape) {
+        for (std::size_t k = 0; k < values.size(); ++k) {
+          patches.ReplaceValue(var->values.begin + k, values[k]);
+        }
+      } else {
+        patches.ReplaceTags(var->values, values);
+      }
+    }
+  }
+  if (!s.addedClasses.empty()) {
+    const dxf::Section* classes = structure_.FindSection("CLASSES");
+    for (const auto& tags : s.addedClasses) patches.InsertAfter(classes->end - 1, tags);
+  }
+  if (!s.addedEntities.empty()) {
+    const dxf::Section* entities = structure_.FindSection("ENTITIES");
+    for (EntityId id : s.addedEntities) patches.InsertAfter(entities->end - 1, s.addedTags[id]);
+  }
+  if (!s.addedObjects.empty()) {
+    const dxf::Section* objects = structure_.FindSection("OBJECTS");
+    for (const AddedObject& obj : s.addedObjects) patches.InsertAfter(objects->end - 1, obj.tags);
+  }
+  std::string bytes = patches.Render(file_);
+  dxf::SaveAtomically(path, bytes);
+}
+
+}  // namespace korvelin::engine::drawing

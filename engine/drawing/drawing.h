@@ -1,0 +1,213 @@
+// A DXF drawing opened by the embedded host: the typed model over the file's tags, the edits
+// made to it, and saving through the lossless writer.
+//
+// Open reads and scans the file (dxf::DxfFile), groups it (dxf::Structure) and decodes header
+// values, layers, blocks, layouts, the active view and every entity with its shape. Edits do
+// not touch the original tags: each is kept as a change (a replaced value, inserted tags, an
+// added entity or object) and Save writes the original bytes with those changes applied, so
+// untouched entities are copied byte for byte. Handles are never renumbered; new ones come from
+// $HANDSEED, which Save raises. The Drawing is not a host object model; engine/host adapts it.
+// Not thread-safe: one thread opens, reads, edits and saves a Drawing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/dxf/dxf_file.h"
+#include "engine/dxf/lossless_writer.h"
+#include "engine/dxf/structure.h"
+#include "engine/dxf/tag.h"
+#include "engine/drawing/records.h"
+#include "engine/geometry/shapes.h"
+
+namespace korvelin::engine::drawing {
+
+using dxf::NewTag;
+
+// Where AddEntity puts an entity.
+enum class SpaceKind { kModel, kPaper };
+
+class Drawing {
+ public:
+  // Opens `path`. Throws dxf::DxfError when the file cannot be read, is not a DXF, has an
+  // unsupported version or is damaged; the description names the file and the place.
+  static std::unique_ptr<Drawing> Open(const std::filesystem::path& path);
+  // Opens DXF text or bytes as if read from `name` (tests and snippets).
+  static std::unique_ptr<Drawing> FromBytes(std::string bytes, std::string name);
+  ~Drawing();
+
+  // The absolute path the drawing was opened from.
+  const std::filesystem::path& FullName() const { return fullName_; }
+  const dxf::DxfFile& File() const { return file_; }
+  const dxf::Structure& Structure() const { return structure_; }
+
+  // ---- Header ----
+  const std::string& Version() const { return file_.Version(); }  // $ACADVER
+  // The value tags of header variable `name` ("$TILEMODE"), with edits applied; empty when the
+  // variable is absent.
+  std::vector<dxf::TagValue> HeaderValues(std::string_view name) const;
+  // The first value of `name` as a number / text / point, or `fallback` when absent. Throw
+  // dxf::DxfError when the value is not a number.
+  double HeaderDouble(std::string_view name, double fallback) const;
+  std::int64_t HeaderInteger(std::string_view name, std::int64_t fallback) const;
+  std::string HeaderText(std::string_view name, std::string_view fallback) const;
+  // 10/20/30 of `name`; `fallback` when absent.
+  Vec3 HeaderPoint(std::string_view name, Vec3 fallback) const;
+  bool TileMode() const { return HeaderInteger("$TILEMODE", 1) != 0; }
+  bool LineweightDisplay() const { return HeaderInteger("$LWDISPLAY", 0) != 0; }
+  int InsertionUnits() const { return static_cast<int>(HeaderInteger("$INSUNITS", 0)); }
+  Vec3 ExtentsMin() const;  // $EXTMIN (1e20 in an empty drawing)
+  Vec3 ExtentsMax() const;  // $EXTMAX (-1e20 in an empty drawing)
+  // Sets header variable `name` to `values` (e.g. {Integer(70, 0)}), adding it at the end of
+  // the HEADER when absent. Throws dxf::DxfError when the file has no HEADER section.
+  void SetHeaderVariable(std::string_view name, std::vector<NewTag> values);
+
+  // ---- Layers ----
+  // Layers with a LAYER record, in table order.
+  const std::vector<Layer>& Layers() const { return layers_; }
+  // Case-insensitive; nullptr when there is no LAYER record.
+  const Layer* FindLayer(std::string_view name) const;
+  // The layer's values, or defaults (colour 7, on, thawed, plotted) named `name` when the layer
+  // has no record.
+  Layer LayerOrDefault(std::string_view name) const;
+  // Sets 370 of the layer's record. Throws dxf::DxfError when there is no record.
+  void SetLayerLineweight(std::string_view name, int lineweight);
+
+  // ---- Blocks, spaces, layouts, view ----
+  // Case-insensitive; nullptr when absent.
+  const BlockDef* FindBlock(std::string_view name) const;
+  const std::vector<BlockDef>& Blocks() const { return blocks_; }
+  const Space& ModelSpace() const { return modelSpace_; }
+  // The active paper space (*Paper_Space, entities with 67 1).
+  const Space& PaperSpace() const { return paperSpace_; }
+  // Layouts in file order (empty for R12).
+  const std::vector<Layout>& Layouts() const { return layouts_; }
+  const Layout* FindLayout(std::string_view name) const;  // case-insensitive
+  // The layout of the active space: "Model" when TileMode(), else the one on *Paper_Space.
+  const Layout* ActiveLayout() const;
+  // The VPORT *Active values (defaults when there is none).
+  const View& ActiveView() const { return view_; }
+
+  struct PlotSettingsChange {
+    std::optional<Vec2> windowLowerLeft;
+    std::optional<Vec2> windowUpperRight;
+    std::optional<std::string> plotterConfig;
+    std::optional<int> plotType;
+  };
+  // Changes plot settings of the layout named `layoutName` (case-insensitive). Throws
+  // dxf::DxfError when there is no such layout.
+  void SetLayoutPlotSettings(std::string_view layoutName, const PlotSettingsChange& change);
+  // Sets the VPORT *Active centre and height (and aspect when given). Throws dxf::DxfError
+  // when there is no *Active VPORT.
+  void SetActiveView(Vec2 centre, double height, std::optional<double> aspect = std::nullopt);
+
+  // ---- Entities ----
+  const Entity& GetEntity(EntityId id) const { return entities_.at(id); }
+  std::size_t EntityCount() const { return entities_.size(); }
+  // nullptr when no entity has the handle.
+  const Entity* FindEntity(std::uint64_t handle) const;
+  EntityId FindEntityId(std::uint64_t handle) const;  // kNoEntity when absent
+
+  // The box of an entity in world coordinates; block references and dimensions through their
+  // blocks (cached per block). Empty for entities without extent.
+  geometry::Box Extents(EntityId id) const;
+
+  // One entity met by WalkBlockReference: the entity, and the transform from its block to the
+  // world (x' = a*x + b*y + c, y' = d*x + e*y + f).
+  struct Affine2d {
+    double a = 1, b = 0, c = 0, d = 0, e = 1, f = 0;
+    Vec2 Apply(Vec2 p) const { return {a * p.x + b * p.y + c, d * p.x + e * p.y + f}; }
+    Affine2d Then(const Affine2d& outer) const;  // this first, then outer
+    double Scale() const;  // the length factor sqrt(|det|)
+    double RotationDegrees() const;
+  };
+  struct Visit {
+    EntityId id = kNoEntity;
+    const Entity* entity = nullptr;
+    Affine2d transform;
+    int depth = 0;  // 1 for the block's own entities
+  };
+  // Calls `visit` for every entity inside the block of INSERT or DIMENSION `id`, recursing into
+  // nested references (the nested reference itself is visited too, before its contents), with
+  // the combined transform; array inserts repeat per cell. Stops at depth `maxDepth` and at a
+  // block that contains itself, noting each in `notes` (when given) and skipping that branch.
+  void WalkBlockReference(EntityId id, const std::function<void(const Visit&)>& visit,
+                          std::vector<std::string>* notes = nullptr, int maxDepth = 64) const;
+
+  // ---- Adding ----
+  // A fresh handle above every handle of the file and of this session ($HANDSEED and up).
+  std::uint64_t NewHandle();
+  // Handles of the *Model_Space and *Paper_Space BLOCK_RECORDs (0 in R12).
+  std::uint64_t ModelSpaceRecordHandle() const { return modelSpace_.recordHandle; }
+  std::uint64_t PaperSpaceRecordHandle() const { return paperSpace_.recordHandle; }
+  // Adds an entity made of `tags` (starting with `0 TYPE`, with its 5 handle and 330 owner) at
+  // the end of model space or the active paper space, decodes it and returns its id. Throws
+  // dxf::DxfError when the tags do not start with a 0 tag.
+  EntityId AddEntity(SpaceKind space, std::vector<NewTag> tags);
+  // Replaces the tags of an entity added by AddEntity and decodes it again. Throws
+  // dxf::DxfError for an entity read from the file.
+  void ReplaceAddedEntity(EntityId id, std::vector<NewTag> tags);
+  // The tags of an added entity.
+  const std::vector<NewTag>& AddedEntityTags(EntityId id) const;
+
+  // Adds an object (starting with `0 TYPE`, 5 handle) at the end of OBJECTS. Throws
+  // dxf::DxfError when the file has no OBJECTS section.
+  void AddObject(std::vector<NewTag> tags);
+  // Handle of the root DICTIONARY (the first object), 0 when there is none.
+  std::uint64_t RootDictionaryHandle() const { return rootDictionary_; }
+  // The handle a DICTIONARY (read or added) maps `name` to, or nullopt.
+  std::optional<std::uint64_t> FindDictionaryEntry(std::uint64_t dictionary,
+                                                   std::string_view name) const;
+  // Adds `3 name / 350 entry` to DICTIONARY `dictionary` (read or added). Throws
+  // dxf::DxfError when there is no such dictionary.
+  void AddDictionaryEntry(std::uint64_t dictionary, std::string_view name, std::uint64_t entry);
+  // True when CLASSES has a CLASS with this 1 name (including added ones).
+  bool HasClass(std::string_view dxfName) const;
+  // Appends a CLASS (`0 CLASS`, 1, 2, 3, 90, [91], 280, 281) to CLASSES. Throws dxf::DxfError
+  // when the file has no CLASSES section.
+  void AddClass(std::vector<NewTag> tags);
+  // True when the APPID table has the name (case-insensitive), including added ones.
+  bool HasAppId(std::string_view name) const;
+  // Adds an APPID record for `name` unless present, raising the table's count.
+  void AddAppId(std::string_view name);
+
+  // True when something was changed since opening.
+  bool Modified() const;
+
+  // Saves to `path` through the lossless writer, atomically. Throws dxf::DxfError when the
+  // drawing cannot be written; the file at `path` is then unchanged.
+  void Save(const std::filesystem::path& path);
+
+ private:
+  Drawing(dxf::DxfFile file, std::filesystem::path fullName);
+  void Load();
+  struct AddedObject;
+  struct State;
+
+  dxf::DxfFile file_;
+  dxf::Structure structure_;
+  std::filesystem::path fullName_;
+
+  std::vector<Layer> layers_;
+  std::vector<BlockDef> blocks_;
+  Space modelSpace_;
+  Space paperSpace_;
+  std::vector<Layout> layouts_;
+  View view_;
+  std::deque<Entity> entities_;
+  std::uint64_t rootDictionary_ = 0;
+  std::uint64_t nextHandle_ = 1;
+  mutable std::map<std::string, geometry::Box> blockExtentsCache_;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace korvelin::engine::drawing

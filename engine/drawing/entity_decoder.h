@@ -1,0 +1,37 @@
+// Decoding of one entity's tags into an Entity record and its geometry::Shape.
+//
+// The decoder reads tags through TagValue views, so it serves entities read from the file and
+// entities the session added (canonical tags) alike. It is not the Drawing: it resolves no
+// handles except through the lookup it is given. Stateless; one thread per DxfFile.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/drawing/records.h"
+#include "engine/dxf/dxf_file.h"
+#include "engine/dxf/tag.h"
+
+namespace korvelin::engine::drawing {
+
+// The name the CAD host reports for an entity of DXF `type` ("TEXT" -> "AcDbText"); `flags70` is
+// the entity's 70 value, which tells dimension kinds and polyline kinds apart.
+std::string ObjectNameOf(std::string_view type, int flags70);
+
+// Replaces %%d, %%p, %%c, %%%, %%nnn and drops %%u/%%o/%%k in single-line text.
+std::string ReplaceSpecialCodes(std::string_view text);
+
+// The path of an IMAGEDEF by handle, empty when unknown.
+using ImagePathLookup = std::function<std::string(std::uint64_t)>;
+
+// Fills `entity` from `tags` (the entity's own tags starting with its 0 tag) and
+// `followerTags` (for POLYLINE: each VERTEX's tags). Throws dxf::DxfError for a bad number.
+void DecodeEntity(const dxf::DxfFile& file, std::span<const dxf::TagValue> tags,
+                  std::span<const std::vector<dxf::TagValue>> followerTags,
+                  const ImagePathLookup& imagePath, Entity& entity);
+
+}  // namespace korvelin::engine::drawing

@@ -1,0 +1,408 @@
+#include "engine/dxf/dxf_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <system_error>
+
+#include "engine/dxf/dxf_error.h"
+#include "engine/dxf/group_code.h"
+
+namespace korvelin::engine::dxf {
+namespace {
+
+constexpr std::string_view kBinarySentinel("AutoCAD Binary DXF\r\n\x1a\0", 22);
+constexpr std::string_view kBom("\xEF\xBB\xBF");
+// Offsets are stored in 32 bits to keep a tag at 12 bytes.
+constexpr std::size_t kMaxFileSize = std::numeric_limits<std::uint32_t>::max() - 1;
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool ParseCode(std::string_view text, int& code) {
+  text = Trim(text);
+  if (text.empty()) return false;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), code);
+  return ec == std::errc() && ptr == text.data() + text.size() && code >= 0 &&
+         code <= kMaxGroupCode;
+}
+
+template <typename T>
+T ReadLe(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);  // the engine only runs on little-endian machines
+  return v;
+}
+
+std::string Printable(std::string_view s) {
+  std::string out(s.substr(0, 40));
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  }
+  return out;
+}
+
+}  // namespace
+
+bool IsSupportedVersion(std::string_view acadVer) {
+  static constexpr std::string_view kVersions[] = {"AC1009", "AC1012", "AC1014", "AC1015", "AC1018",
+                                                   "AC1021", "AC1024", "AC1027", "AC1032"};
+  return std::find(std::begin(kVersions), std::end(kVersions), acadVer) != std::end(kVersions);
+}
+
+DxfFile::DxfFile(std::string buffer, std::string name)
+    : name_(std::move(name)), buffer_(std::move(buffer)) {}
+
+DxfFile DxfFile::Load(const std::filesystem::path& path) {
+  std::string name = path.string();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    throw DxfError("cannot open drawing " + name + ": no such file");
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw DxfError("cannot open drawing " + name);
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  if (size < 0) throw DxfError("cannot read drawing " + name);
+  if (static_cast<std::uint64_t>(size) > kMaxFileSize) {
+    throw DxfError("drawing " + name + " is larger than 4 GB, which the engine does not read");
+  }
+  in.seekg(0, std::ios::beg);
+  std::string buffer(static_cast<std::size_t>(size), '\0');
+  if (!in.read(buffer.data(), size)) throw DxfError("cannot read drawing " + name);
+  return FromBytes(std::move(buffer), std::move(name));
+}
+
+DxfFile DxfFile::FromBytes(std::string bytes, std::string name) {
+  if (bytes.size() > kMaxFileSize) {
+    throw DxfError("drawing " + name + " is larger than 4 GB, which the engine does not read");
+  }
+  DxfFile file(std::move(bytes), std::move(name));
+  file.Scan();
+  file.DetectVersionAndEncoding();
+  return file;
+}
+
+void DxfFile::Scan() {
+  std::string_view buf = buffer_;
+  if (buf.substr(0, kBinarySentinel.size()) == kBinarySentinel) {
+    style_.flavour = Flavour::kBinary;
+    ScanBinary();
+    return;
+  }
+  std::size_t start = buf.substr(0, kBom.size()) == kBom ? kBom.size() : 0;
+  ScanAscii(start);
+}
+
+void DxfFile::ScanAscii(std::size_t start) {
+  const char* base = buffer_.data();
+  const std::size_t n = buffer_.size();
+  // About 9 bytes per tag in typical files; one reservation instead of repeated growth.
+  tags_.reserve(n / 9 + 16);
+  std::size_t pos = start;
+  std::size_t line = 1;
+  bool first = true;
+  auto lineEnd = [&](std::size_t from) {
+    const void* nl = std::memchr(base + from, '\n', n - from);
+    return nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base) : n;
+  };
+  auto notDxf = [&]() { return DxfError("not a DXF file: " + name_); };
+  if (pos >= n) throw notDxf();
+  {
+    std::size_t e = lineEnd(pos);
+    style_.crlf = e < n && e > pos && base[e - 1] == '\r';
+    std::string_view codeLine(base + pos, e - pos - (style_.crlf ? 1 : 0));
+    style_.rightAlignedCodes = codeLine.size() >= 3 && codeLine.front() == ' ';
+  }
+  while (pos < n) {
+    std::size_t e = lineEnd(pos);
+    std::size_t codeLen = e - pos;
+    if (codeLen > 0 && base[pos + codeLen - 1] == '\r') --codeLen;
+    std::string_view codeText(base + pos, codeLen);
+    int code = 0;
+    if (!ParseCode(codeText, code)) {
+      if (first) throw notDxf();
+      // A blank last line is not a tag.
+      if (e >= n - 1 && Trim(codeText).empty()) break;
+      throw DxfError("bad group code \"" + Printable(codeText) + "\" (" + name_ + ", line " +
+                     std::to_string(line) + ")");
+    }
+    if (e >= n) {
+      throw DxfError("group code " + std::to_string(code) + " has no value line (" + name_ +
+                     ", line " + std::to_string(line) + ")");
+    }
+    std::size_t vpos = e + 1;
+    std::size_t ve = lineEnd(vpos);
+    if (vpos >= n) {
+      throw DxfError("group code " + std::to_string(code) + " has no value line (" + name_ +
+                     ", line " + std::to_string(line) + ")");
+    }
+    std::size_t vlen = ve - vpos;
+    if (vlen > 0 && base[vpos + vlen - 1] == '\r') --vlen;
+    std::string_view value(base + vpos, vlen);
+    if (code != kCommentCode) {
+      if (first && (code != 0 || value != "SECTION")) throw notDxf();
+      first = false;
+      tags_.push_back(Tag{code, static_cast<std::uint32_t>(vpos), static_cast<std::uint32_t>(vlen)});
+      if (code == 0 && value == "EOF") break;
+    }
+    line += 2;
+    pos = ve + 1;
+  }
+  if (first) throw notDxf();
+}
+
+void DxfFile::ScanBinary() {
+  const char* base = buffer_.data();
+  const std::size_t n = buffer_.size();
+  std::size_t pos = kBinarySentinel.size();
+  style_.codeWidth = (pos + 1 < n && base[pos] == 0 && base[pos + 1] == 0) ? 2 : 1;
+  tags_.reserve(n / 8 + 16);
+  auto truncated = [&](std::size_t at, std::string_view what) {
+    return DxfError("truncated binary DXF: " + std::string(what) + " (" + name_ +
+                    ", byte offset " + std::to_string(at) + ")");
+  };
+  while (pos < n) {
+    std::size_t tagStart = pos;
+    int code = 0;
+    if (style_.codeWidth == 2) {
+      if (pos + 2 > n) throw truncated(tagStart, "group code cut off");
+      code = ReadLe<std::uint16_t>(base + pos);
+      pos += 2;
+    } else {
+      auto b = static_cast<unsigned char>(base[pos]);
+      ++pos;
+      if (b == 0xFF) {
+        if (pos + 2 > n) throw truncated(tagStart, "group code cut off");
+        code = ReadLe<std::uint16_t>(base + pos);
+        pos += 2;
+      } else {
+        code = b;
+      }
+    }
+    ValueKind kind = code <= kMaxGroupCode ? KindOfCode(code) : ValueKind::kUnknown;
+    if (kind == ValueKind::kUnknown) {
+      if (tags_.empty()) throw DxfError("not a DXF file: " + name_);
+      throw DxfError("bad group code " + std::to_string(code) + " (" + name_ + ", byte offset " +
+                     std::to_string(tagStart) + ")");
+    }
+    std::size_t vpos = pos;
+    std::size_t vlen = 0;
+    switch (kind) {
+      case ValueKind::kString:
+      case ValueKind::kHandle: {
+        const void* nul = std::memchr(base + pos, '\0', n - pos);
+        if (nul == nullptr) throw truncated(tagStart, "string without its terminating NUL");
+        vlen = static_cast<std::size_t>(static_cast<const char*>(nul) - (base + pos));
+        pos += vlen + 1;
+        break;
+      }
+      case ValueKind::kBinary: {
+        if (pos >= n) throw truncated(tagStart, "binary chunk without its length");
+        auto len = static_cast<unsigned char>(base[pos]);
+        if (pos + 1 + len > n) {
+          throw truncated(tagStart, "binary chunk of " + std::to_string(len) +
+                                        " bytes runs past the end of the file");
+        }
+        vpos = pos + 1;
+        vlen = len;
+        pos += 1 + len;
+        break;
+      }
+      default: {
+        vlen = static_cast<std::size_t>(BinaryValueSize(kind));
+        if (pos + vlen > n) throw truncated(tagStart, "value of group code " + std::to_string(code));
+        pos += vlen;
+        break;
+      }
+    }
+    std::string_view value(base + vpos, vlen);
+    if (tags_.empty() && (code != 0 || value != "SECTION")) {
+      throw DxfError("not a DXF file: " + name_);
+    }
+    tags_.push_back(Tag{code, static_cast<std::uint32_t>(vpos), static_cast<std::uint32_t>(vlen)});
+    if (code == 0 && value == "EOF") break;
+  }
+  if (tags_.empty()) throw DxfError("not a DXF file: " + name_);
+}
+
+void DxfFile::DetectVersionAndEncoding() {
+  // The header is the first section when present; stop at its ENDSEC.
+  bool sawVersion = false;
+  for (std::size_t i = 0; i + 1 < tags_.size(); ++i) {
+    if (tags_[i].code == 0 && Raw(i) == "ENDSEC") break;
+    if (tags_[i].code != kVariableCode) continue;
+    std::string_view var = Raw(i);
+    if (var == "$ACADVER") {
+      version_ = std::string(Trim(Raw(i + 1)));
+      sawVersion = true;
+    } else if (var == "$DWGCODEPAGE") {
+      codePage_ = std::string(Trim(Raw(i + 1)));
+    }
+  }
+  if (sawVersion) {
+    if (!IsSupportedVersion(version_)) {
+      throw DxfError("unsupported DXF version \"" + Printable(version_) + "\" (" + name_ +
+                     "); the engine reads AC1009 to AC1032");
+    }
+  }
+  versionNumber_ = std::stoi(version_.substr(2));
+  bool unicode = versionNumber_ >= 1021;
+  // An unknown code page is read as ANSI_1252 rather than refusing the drawing: its ASCII text
+  // stays right and only characters above 127 may be wrong.
+  if (!unicode && CharsetOfCodePage(codePage_).empty()) {
+    codec_ = TextCodec("ANSI_1252", false);
+  } else {
+    codec_ = TextCodec(codePage_, unicode);
+  }
+}
+
+TagValue DxfFile::Value(std::size_t index) const {
+  const Tag& t = tags_[index];
+  return TagValue{t.code, std::string_view(buffer_.data() + t.offset, t.length),
+                  style_.flavour == Flavour::kBinary ? ValueForm::kBinary : ValueForm::kAsciiText};
+}
+
+std::string_view DxfFile::Raw(std::size_t index) const {
+  const Tag& t = tags_[index];
+  return std::string_view(buffer_.data() + t.offset, t.length);
+}
+
+std::string DxfFile::Where(const TagValue& value) const {
+  if (value.form == ValueForm::kCanonical) return name_ + ", new tag";
+  auto offset = static_cast<std::size_t>(value.bytes.data() - buffer_.data());
+  if (value.form == ValueForm::kBinary) return name_ + ", byte offset " + std::to_string(offset);
+  auto line = std::count(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(offset), '\n');
+  return name_ + ", line " + std::to_string(line + 1);
+}
+
+void DxfFile::Fail(const TagValue& value, std::string_view what) const {
+  throw DxfError(std::string(what) + " (" + Where(value) + ")");
+}
+
+double DxfFile::Double(const TagValue& value) const {
+  ValueKind kind = KindOfCode(value.code);
+  if (value.form == ValueForm::kBinary) {
+    switch (kind) {
+      case ValueKind::kDouble: return ReadLe<double>(value.bytes.data());
+      case ValueKind::kInt16:
+      case ValueKind::kInt32:
+      case ValueKind::kInt64:
+      case ValueKind::kBool: return static_cast<double>(Integer(value));
+      default: Fail(value, "group code " + std::to_string(value.code) + " is not a number");
+    }
+  }
+  std::string_view text = Trim(value.bytes);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double v = 0.0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) {
+    Fail(value, "bad number \"" + Printable(value.bytes) + "\" for group code " +
+                    std::to_string(value.code));
+  }
+  return v;
+}
+
+std::int64_t DxfFile::Integer(const TagValue& value) const {
+  ValueKind kind = KindOfCode(value.code);
+  if (value.form == ValueForm::kBinary) {
+    switch (kind) {
+      case ValueKind::kInt16: return ReadLe<std::int16_t>(value.bytes.data());
+      case ValueKind::kInt32: return ReadLe<std::int32_t>(value.bytes.data());
+      case ValueKind::kInt64: return ReadLe<std::int64_t>(value.bytes.data());
+      case ValueKind::kBool: return static_cast<unsigned char>(value.bytes[0]);
+      case ValueKind::kDouble: {
+        double d = ReadLe<double>(value.bytes.data());
+        if (d != static_cast<double>(static_cast<std::int64_t>(d))) {
+          Fail(value, "group code " + std::to_string(value.code) + " is not a whole number");
+        }
+        return static_cast<std::int64_t>(d);
+      }
+      default: Fail(value, "group code " + std::to_string(value.code) + " is not a number");
+    }
+  }
+  std::string_view text = Trim(value.bytes);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  std::int64_t v = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) {
+    // Some writers put "1.0" where a whole number belongs; accept exact whole doubles.
+    double d = 0.0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), d);
+    if (!text.empty() && r.ec == std::errc() && r.ptr == text.data() + text.size() &&
+        d == static_cast<double>(static_cast<std::int64_t>(d))) {
+      return static_cast<std::int64_t>(d);
+    }
+    Fail(value, "bad integer \"" + Printable(value.bytes) + "\" for group code " +
+                    std::to_string(value.code));
+  }
+  return v;
+}
+
+bool DxfFile::Bool(const TagValue& value) const { return Integer(value) != 0; }
+
+std::uint64_t DxfFile::Handle(const TagValue& value) const {
+  std::string_view text = Trim(value.bytes);
+  std::uint64_t v = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 16);
+  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) {
+    Fail(value, "bad handle \"" + Printable(value.bytes) + "\" for group code " +
+                    std::to_string(value.code));
+  }
+  return v;
+}
+
+std::string DxfFile::Text(const TagValue& value) const {
+  if (value.form == ValueForm::kCanonical) return std::string(value.bytes);
+  std::string decoded = codec_.Decode(value.bytes);
+  if (decoded.find('^') == std::string::npos) return decoded;
+  // Caret escapes of control characters: ^I tab, ^J line feed, ^M carriage return, "^ " caret.
+  std::string out;
+  out.reserve(decoded.size());
+  for (std::size_t i = 0; i < decoded.size(); ++i) {
+    if (decoded[i] == '^' && i + 1 < decoded.size()) {
+      char c = decoded[i + 1];
+      if (c == 'I' || c == 'J' || c == 'M' || c == ' ') {
+        out += c == 'I' ? '\t' : c == 'J' ? '\n' : c == 'M' ? '\r' : '^';
+        ++i;
+        continue;
+      }
+    }
+    out += decoded[i];
+  }
+  return out;
+}
+
+std::size_t DxfFile::TagEnd(std::size_t index) const {
+  const Tag& t = tags_[index];
+  std::size_t p = t.offset + t.length;
+  if (style_.flavour == Flavour::kBinary) {
+    ValueKind kind = KindOfCode(t.code);
+    return (kind == ValueKind::kString || kind == ValueKind::kHandle) ? p + 1 : p;
+  }
+  if (p < buffer_.size() && buffer_[p] == '\r') ++p;
+  if (p < buffer_.size() && buffer_[p] == '\n') ++p;
+  return p;
+}
+
+std::size_t DxfFile::TagBegin(std::size_t index) const {
+  if (style_.flavour == Flavour::kBinary) {
+    if (index == 0) return kBinarySentinel.size();
+    return TagEnd(index - 1);
+  }
+  // The code line ends just before the value line starts.
+  std::size_t valueStart = tags_[index].offset;
+  if (valueStart == 0) return 0;
+  std::size_t codeEnd = valueStart - 1;  // the '\n' of the code line
+  std::size_t p = codeEnd;
+  while (p > 0 && buffer_[p - 1] != '\n') --p;
+  if (p == 0 && buffer_.compare(0, kBom.size(), kBom) == 0) p = kBom.size();
+  return p;
+}
+
+}  // namespace korvelin::engine::dxf

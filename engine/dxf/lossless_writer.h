@@ -1,0 +1,59 @@
+// The lossless writer: a loaded file's bytes with patches applied, saved atomically.
+//
+// A PatchSet lists changes against the original tags: replace a tag's value, replace a range of
+// tags, insert new tags after a tag. Everything between patches is copied byte for byte, so a
+// file saved with no patches is identical to the original and a changed file differs only
+// where it was changed. SaveAtomically writes to a temporary file beside the target, flushes
+// and fsyncs it, then renames it over the target; on any failure the temporary is removed, the
+// target is left as it was and DxfError is thrown. A PatchSet is a plain value; one thread.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/dxf/dxf_file.h"
+#include "engine/dxf/structure.h"
+#include "engine/dxf/tag.h"
+
+namespace korvelin::engine::dxf {
+
+class PatchSet {
+ public:
+  // Replaces the value of tag `index`; `value.code` must equal the tag's code. A later call for
+  // the same tag wins.
+  void ReplaceValue(std::size_t index, NewTag value);
+  // Replaces tags [range) by `tags` (which may be empty to remove them). Ranges must not overlap
+  // one another or a replaced value.
+  void ReplaceTags(TagRange range, std::vector<NewTag> tags);
+  // Inserts `tags` right after tag `index`; several insertions after one tag keep call order.
+  void InsertAfter(std::size_t index, std::vector<NewTag> tags);
+
+  bool Empty() const { return values_.empty() && ranges_.empty() && inserts_.empty(); }
+
+  // The file's bytes with the patches applied. Throws DxfError for overlapping patches or a
+  // tag the file cannot hold (see TagWriter).
+  std::string Render(const DxfFile& file) const;
+
+ private:
+  std::map<std::size_t, NewTag> values_;
+  std::map<std::size_t, std::pair<std::size_t, std::vector<NewTag>>> ranges_;  // begin -> end, tags
+  std::map<std::size_t, std::vector<NewTag>> inserts_;
+};
+
+// Where SaveAtomically is; a test hook may fail at any of these.
+enum class SaveStage { kCreate, kWrite, kSync, kRename };
+
+// Writes `bytes` to `target` atomically (see the file comment). Throws DxfError naming the
+// target and the failed step.
+void SaveAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// A hook called before each stage of every save; a hook that throws makes that stage fail as a
+// real failure would. Pass an empty function to remove it. For tests only; not thread-safe.
+void SetSaveHookForTesting(std::function<void(SaveStage)> hook);
+
+}  // namespace korvelin::engine::dxf

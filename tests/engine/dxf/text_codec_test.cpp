@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "engine/dxf/dxf_file.h"
+#include "engine/dxf/text_codec.h"
+
+namespace korvelin::engine::dxf {
+namespace {
+
+TEST(TextCodec, ResolvesUnicodeAndDoubleByteEscapes) {
+  struct Case {
+    const char* raw;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {"caf\\U+00e9", "caf\u00e9"},
+      {"caf\\u+00E9!", "caf\u00e9!"},
+      {"\\U+D83D\\U+DE00", "\U0001F600"},   // surrogate pair
+      {"\\U+0001f600x", "\U0001F600x"},     // 8-digit form
+      {"\\U+56FE12", "\u56fe12"},           // 4 digits above 0010: the rest is text
+      {"\\M+5CDBC", "\u56fe"},              // GBK double byte
+      {"\\\\U+0041", "\\\\U+0041"},         // escaped backslash is no escape
+      {"\\U+zz", "\\U+zz"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ResolveUnicodeEscapes(c.raw), c.utf8) << c.raw;
+  }
+}
+
+TEST(TextCodec, EncodesIntoTheCodePageWithEscapesForTheRest) {
+  TextCodec cp1252("ANSI_1252", false);
+  EXPECT_EQ(cp1252.Encode("caf\u00e9 \u56fe \U0001F600"), "caf\xe9 \\U+56FE \\U+D83D\\U+DE00");
+  EXPECT_EQ(cp1252.Decode(cp1252.Encode("caf\u00e9 \u56fe \U0001F600")), "caf\u00e9 \u56fe \U0001F600");
+  TextCodec gbk("ANSI_936", false);
+  EXPECT_EQ(gbk.Encode("\u56fe"), "\xcd\xbc");
+  EXPECT_EQ(gbk.Decode("\xcd\xbc"), "\u56fe");
+  TextCodec utf8("ANSI_1252", true);
+  EXPECT_EQ(utf8.Encode("\u56fe"), "\u56fe");
+}
+
+TEST(TextCodec, FixtureTextsArriveAsUtf8) {
+  struct Case {
+    const char* file;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"ansi936.dxf", "\u56fe\u53f7 A1"},
+      {"utf8.dxf", "Gr\u00fc\u00dfe \u56fe \U0001F600"},
+      {"escapes_1252.dxf", "caf\u00e9 \u56fe \U0001F600"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    DxfFile file = DxfFile::Load(std::string(KORVELIN_DXF_FIXTURES) + "/" + c.file);
+    bool found = false;
+    for (std::size_t i = 0; i + 1 < file.TagCount() && !found; ++i) {
+      found = file.Code(i) == 1 && file.Text(i) == c.text;
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
+}  // namespace
+}  // namespace korvelin::engine::dxf
