@@ -1,12 +1,173 @@
 #include "extract/detail_bar.h"
+
+#include <cstddef>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "core/failure.h"
+#include "core/number.h"
+#include "extract/window_text.h"
+
 namespace korvelin::extract {
-void PickDetailBar(picker::PickerState&, xml::Element&, const xml::Element&, const Point&,
-                   const Point&) {
-  throw SystemError(SystemError::Kind::kInvalidArgument, "not built yet");
+namespace {
+
+// Runs one step of a block reading; a failing step is skipped without a trace, so that one bad
+// attribute or cell costs only what it touches. Running out of memory is no step's failure.
+template <typename StepFn>
+void Step(StepFn&& step) {
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+  }
 }
-void PickDetailBars(picker::PickerState&, const xml::Element&, const xml::Element&, const Point&,
-                    xml::Element&) {
-  throw SystemError(SystemError::Kind::kInvalidArgument, "not built yet");
+
+std::string RequiredText(const xml::Node& column, const char* name) {
+  auto value = column.GetAttribute(name);
+  if (!value) {
+    throw SystemError(SystemError::Kind::kInvalidArgument,
+                      std::string("the column has no \"") + name + "\" attribute");
+  }
+  return std::move(*value);
 }
+
+bool IsMandatoryFlag(std::string_view allowNull) { return allowNull == "F" || allowNull == "f"; }
+
+// The stop test of one cell: true when the block ends here. A mandatory column with an empty
+// "Value" ends it; so does a test that cannot be made at all (the column has no "AllowNull" or
+// no attributes, the cell was never created). A mandatory cell without "Value" is undecided and
+// does not end the block, so a failed reading still yields its row.
+bool EndsBlock(const xml::Node& column, const xml::Element& prop) {
+  try {
+    const auto allowNull = column.GetAttribute("AllowNull");
+    if (!allowNull) return true;
+    const auto value = prop.GetAttribute("Value");
+    return IsMandatoryFlag(*allowNull) && value && value->empty();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    return true;
+  }
+}
+
+// "DetailBarLocation" split at every ",": an empty text gives no parts, two commas in a row an
+// empty part.
+std::vector<std::string> SplitAtCommas(const std::string& text) {
+  std::vector<std::string> parts;
+  if (text.empty()) return parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    if (comma == std::string::npos) {
+      parts.push_back(text.substr(start));
+      return parts;
+    }
+    parts.push_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+}
+
+}  // namespace
+
+void PickDetailBar(picker::PickerState& state, xml::Element& xmlDetailPropEle,
+                   const xml::Element& xmlDetailBarTemplateEle, const Point& location,
+                   const Point& cornerPoint) {
+  const double cx = cornerPoint.x - location.x;
+  const double cy = cornerPoint.y + location.y;
+
+  double rowHeight = 0.0;
+  Step([&] { rowHeight = ToDouble(xmlDetailBarTemplateEle.GetAttribute("Height"), "\"Height\""); });
+
+  // Both corners carry over from column to column and row to row: an edge that cannot be read
+  // keeps the last value it had in this block.
+  Point point1;
+  Point point2;
+  double r = 1.0;
+  for (int row = 1;; ++row) {
+    xml::Element item;
+    Step([&] { item = state.ResultDoc().CreateElement("Item"); });
+
+    // Listed afresh for every row, in one walk; a template whose columns cannot be listed ends
+    // the block at once, as its first stop test has no column to read.
+    std::vector<xml::Node> columns;
+    try {
+      columns = xmlDetailBarTemplateEle.ChildNodes();
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception&) {
+      return;
+    }
+    for (const xml::Node& column : columns) {
+      Step([&] { point1.x = cx - ToDouble(column.GetAttribute("left"), "\"left\""); });
+      point1.y = cy + rowHeight * r;
+      point1.z = 0.0;
+      Step([&] { point2.x = cx - ToDouble(column.GetAttribute("Right"), "\"Right\""); });
+      point2.y = cy + (r - 1.0) * rowHeight;
+      point2.z = 0.0;
+
+      xml::Element prop;
+      Step([&] { prop = state.ResultDoc().CreateElement("Prop"); });
+      Step([&] { prop.SetAttribute("Name", RequiredText(column, "Name")); });
+      Step([&] { prop.SetAttribute("Title", RequiredText(column, "Title")); });
+      Step([&] {
+        if (prop.GetAttribute("Name")) {
+          prop.SetAttribute("Value", GetTextInWindow(state, point1, point2));
+        }
+      });
+      // Neither this cell nor its row is appended; the rows before stay.
+      if (EndsBlock(column, prop)) return;
+      Step([&] { item.AppendChild(prop); });
+    }
+
+    if (row > kMaxDetailRows) {
+      throw SystemError(SystemError::Kind::kLimitReached,
+                        "the detail-bar block at " + FormatDouble(location.x) + "," +
+                            FormatDouble(location.y) + " still has rows after " +
+                            std::to_string(kMaxDetailRows) +
+                            " rows; its template needs a mandatory column (\"AllowNull\" \"F\") "
+                            "whose cell is empty in the row after the last one");
+    }
+    Step([&] { xmlDetailPropEle.AppendChild(item); });
+    r += 1.0;
+  }
+}
+
+void PickDetailBars(picker::PickerState& state, const xml::Element& xmlFrameEle,
+                    const xml::Element& xmlDetailBarTemplateEle, const Point& cornerPoint,
+                    xml::Element& pick) {
+  xml::Element detailProp = state.ResultDoc().CreateElement("DetailProp");
+  const auto locationText = xmlFrameEle.GetAttribute("DetailBarLocation");
+  if (!locationText) {
+    throw SystemError(SystemError::Kind::kInvalidArgument,
+                      "the frame \"" + xmlFrameEle.GetAttribute("Name").value_or("") +
+                          "\" has no \"DetailBarLocation\" attribute");
+  }
+  const std::vector<std::string> values = SplitAtCommas(*locationText);
+  const std::size_t n = values.size();
+  // One block per pair; an odd count rounds half to even (3 values give 2, 1 gives 0).
+  const std::int32_t count = RoundToInt32(static_cast<double>(n) / 2.0);
+
+  state.events.OnBeginPickDetail(count);
+  for (std::size_t i = 0; i < n; i += 2) {
+    const std::string position = std::to_string(i + 1);
+    const double x =
+        ToDouble(std::string_view(values[i]), "\"DetailBarLocation\" value " + position);
+    if (i + 1 >= n) {
+      throw SystemError(SystemError::Kind::kSubscriptOutOfRange,
+                        "\"DetailBarLocation\" \"" + *locationText + "\" has no y value after " +
+                            "its x value " + position);
+    }
+    const double y = ToDouble(std::string_view(values[i + 1]),
+                              "\"DetailBarLocation\" value " + std::to_string(i + 2));
+    PickDetailBar(state, detailProp, xmlDetailBarTemplateEle, Point{x, y, 0.0}, cornerPoint);
+    // The point is the 1-based position of the block's x value: 1, 3, 5, ...
+    state.events.OnPickDetail(count, RoundToInt32(static_cast<double>(i + 1)));
+  }
+  pick.AppendChild(detailProp);
+  state.events.OnEndPickDetail(detailProp);
+}
+
 }  // namespace korvelin::extract

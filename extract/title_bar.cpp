@@ -1,10 +1,109 @@
 #include "extract/title_bar.h"
+
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "core/failure.h"
+#include "core/number.h"
+#include "extract/window_text.h"
+
 namespace korvelin::extract {
-xml::Element PickProp(picker::PickerState&, const xml::Element&, std::int16_t, const Point&) {
-  throw SystemError(SystemError::Kind::kInvalidArgument, "not built yet");
+namespace {
+
+// The attribute's text; throws SystemError(kInvalidArgument) naming the property when it is
+// missing, since a missing text cannot be copied to the result.
+std::string TextAttribute(const xml::Node& property, std::int16_t index, const char* name) {
+  auto value = property.GetAttribute(name);
+  if (!value) {
+    throw SystemError(SystemError::Kind::kInvalidArgument,
+                      "the title-bar property at position " + std::to_string(index) + " has no \"" +
+                          name + "\" attribute");
+  }
+  return std::move(*value);
 }
-xml::Element PickTitleBar(picker::PickerState&, const xml::Element&, const Point&, xml::Element&) {
-  throw SystemError(SystemError::Kind::kInvalidArgument, "not built yet");
+
+double NumberAttribute(const xml::Node& property, std::int16_t index, const char* name) {
+  const std::string what = "\"" + std::string(name) + "\" of the title-bar property at position " +
+                           std::to_string(index);
+  return ToDouble(property.GetAttribute(name), what);
 }
+
+std::int32_t EventCount(std::size_t count) {
+  if (count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw SystemError(SystemError::Kind::kOverflow,
+                      std::to_string(count) + " properties do not fit the event's count");
+  }
+  return static_cast<std::int32_t>(count);
+}
+
+// PickProp for a property node already found; `index` names it in descriptions.
+xml::Element PickPropAt(picker::PickerState& state, const xml::Node& property, std::int16_t index,
+                        const Point& cornerPoint) {
+  xml::Element prop;
+  try {
+    if (property.IsNull()) {
+      throw SystemError(SystemError::Kind::kSubscriptOutOfRange,
+                        "the title bar has no property at position " + std::to_string(index));
+    }
+    // Every child node is a property, comments included; one without attributes fails here.
+    const double left = NumberAttribute(property, index, "Left");
+    const double top = NumberAttribute(property, index, "Top");
+    const double right = NumberAttribute(property, index, "Right");
+    const double bottom = NumberAttribute(property, index, "Bottom");
+    // The window lies in the drawing's plane whatever the corner's z.
+    const Point point1{cornerPoint.x - left, cornerPoint.y + top, 0.0};
+    const Point point2{cornerPoint.x - right, cornerPoint.y + bottom, 0.0};
+
+    prop = state.ResultDoc().CreateElement("Prop");
+    prop.SetAttribute("Name", TextAttribute(property, index, "Name"));
+    prop.SetAttribute("Title", TextAttribute(property, index, "Title"));
+    prop.SetAttribute("Value", GetTextInWindow(state, point1, point2));
+  } catch (const Failure&) {
+    state.RecordCurrentFailure();
+  }
+  return prop;
+}
+
+}  // namespace
+
+xml::Element PickProp(picker::PickerState& state, const xml::Element& xmlPropsEle,
+                      std::int16_t index, const Point& cornerPoint) {
+  xml::Node property;
+  try {
+    if (index >= 0) property = xmlPropsEle.ChildAt(static_cast<std::size_t>(index));
+  } catch (const Failure&) {
+    state.RecordCurrentFailure();
+    return xml::Element();
+  }
+  return PickPropAt(state, property, index, cornerPoint);
+}
+
+xml::Element PickTitleBar(picker::PickerState& state, const xml::Element& xmlTitleBarEle,
+                          const Point& cornerPoint, xml::Element& pick) {
+  xml::Element props = state.ResultDoc().CreateElement("Props");
+  const xml::Element xmlPropsEle = xmlTitleBarEle.SelectSingleNode("Props");
+  if (xmlPropsEle.IsNull()) {
+    throw SystemError(SystemError::Kind::kObjectRequired,
+                      "the title bar \"" + xmlTitleBarEle.GetAttribute("Name").value_or("") +
+                          "\" has no \"Props\" element");
+  }
+  // The list, and with it the bound, is taken once: a handler cannot change what is read. Walking
+  // it once keeps a long list linear, where addressing each position anew would not be.
+  const std::vector<xml::Node> properties = xmlPropsEle.ChildNodes();
+  const std::size_t childCount = properties.size();
+  const std::int32_t count = EventCount(childCount);
+  state.events.OnBeginPick(count);
+  for (std::size_t i = 0; i < childCount; ++i) {
+    // The property index is 16-bit: the 32,769th property overflows it.
+    const std::int16_t index = ToInt16Counter(static_cast<long long>(i));
+    props.AppendChild(PickPropAt(state, properties[i], index, cornerPoint));
+    state.events.OnPick(count, static_cast<std::int32_t>(i) + 1);
+  }
+  pick.AppendChild(props);
+  state.events.OnEndPick(props);
+  return props;
+}
+
 }  // namespace korvelin::extract

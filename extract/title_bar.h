@@ -1,5 +1,5 @@
 // Title-bar properties: one "Prop" per configured property, holding the window text of the
-// property's window measured from the frame's corner point.
+// property's window measured from the frame's corner point. Single-threaded.
 #pragma once
 
 #include <cstdint>
