@@ -10,11 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "core/com_object.h"
 #include "xml/document.h"
 
 namespace korvelin::config {
 
-class PickConfig {
+class PickConfig : public ComObject {
  public:
   PickConfig() = default;
   virtual ~PickConfig() = default;

@@ -43,8 +43,12 @@ double ToDouble(std::string_view text, std::string_view what) {
   std::string_view t = text;
   while (!t.empty() && IsBlank(t.front())) t.remove_prefix(1);
   while (!t.empty() && IsBlank(t.back())) t.remove_suffix(1);
-  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-  if (t.empty() || t.front() == '+' || IsBlank(t.front())) ThrowMismatch(text, what);
+  // One sign at most: from_chars takes a '-' but no '+', so a '+' is taken off first.
+  const bool plus = !t.empty() && t.front() == '+';
+  if (plus) t.remove_prefix(1);
+  if (t.empty() || t.front() == '+' || (plus && t.front() == '-') || IsBlank(t.front())) {
+    ThrowMismatch(text, what);
+  }
   // from_chars takes no "inf"/"nan" spelled out in decimal text of a drawing configuration.
   for (char c : t) {
     const bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' ||

@@ -16,41 +16,52 @@
 #include <string>
 #include <vector>
 
+#include "core/com_object.h"
 #include "core/point.h"
 #include "picker/picker_events.h"
+#include "picker/picker_interface.h"
 #include "picker/picker_state.h"
 #include "xml/document.h"
 
 namespace korvelin::picker {
 
-class Picker {
+// The layer whose entities are the frame candidates, and the selection set that gathers them.
+inline constexpr const char* kFrameLayer = "ZERVIK_FRAME_LAYER";
+inline constexpr const char* kFrameSelectionSet = "ZERVIK_FRAME_SELECTIONSET";
+// The host type name a frame candidate must have.
+inline constexpr const char* kBlockReferenceType = "AcDbBlockReference";
+// The file name of the default configuration, in the component's own directory.
+inline constexpr const char* kDefaultConfigFileName = "PickConfig.xml";
+
+class Picker : public ComObject, public PickerInterface {
  public:
   Picker();
-  virtual ~Picker();  // closes a drawing still open (host default for unsaved changes)
+  ~Picker() override;  // closes a drawing still open (host default for unsaved changes)
   Picker(const Picker&) = delete;
   Picker& operator=(const Picker&) = delete;
 
   // _Picker, in interface order.
-  bool HasErr() const;
-  std::string ErrDescription() const;
+  bool HasErr() const override;
+  std::string ErrDescription() const override;
   // The result document, or nothing (nullopt) after a failure of steps 1 to 7. Throws only when
   // closing the drawing without saving fails.
   std::optional<xml::Document> Excute(const std::string& acadFile, const std::string& pickCfgFile,
                                       bool IsPick, bool IsSign, bool IsSplit,
-                                      const std::string& SignXml);
+                                      const std::string& SignXml) override;
   // The "Frame" element of one frame (created in the result document, not attached), or nothing
   // after a recorded failure.
   xml::Element ScanFrame(const std::shared_ptr<host::AcadEntity>& acadFrameEntity,
                          const xml::Element& xmlFrameEle,
                          const xml::Element& xmlDetailBarTemplateEle,
                          const xml::Element& xmlTitleBarEle, const xml::Element& xmlSignEle,
-                         bool IsPick, bool IsSign, bool IsSplit);
+                         bool IsPick, bool IsSign, bool IsSplit) override;
   // The result document as XML text. Throws SystemError when there is none.
-  std::string GetResult() const;
+  std::string GetResult() const override;
   // Plots the window between the two points to the file and returns its "Split" element, or
   // nothing after a recorded failure. Only elements 0 and 1 of each point are read.
   xml::Element SplitFile(const std::vector<double>& SplitPoint1,
-                         const std::vector<double>& SplitPoint2, const std::string& fileName);
+                         const std::vector<double>& SplitPoint2,
+                         const std::string& fileName) override;
 
   // The connection point of the event interface.
   int Advise(std::shared_ptr<PickerEvents> sink) { return state_.events.Advise(std::move(sink)); }
@@ -58,6 +69,9 @@ class Picker {
 
  private:
   void ScanFrames(bool IsPick, bool IsSign, bool IsSplit);
+  // The configuration path of a run: the default file in the component's directory when
+  // `pickCfgFile` holds nothing but spaces, else `pickCfgFile` unchanged.
+  static std::string ConfigPath(const std::string& pickCfgFile);
 
   PickerState state_;
 };

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <pugixml.hpp>
 #include <sstream>
+#include <string_view>
+#include <unordered_set>
 
 namespace korvelin::xml {
 namespace detail {
@@ -73,14 +75,53 @@ std::size_t Depth(const pugi::xml_node& root) {
   return max_depth;
 }
 
+// The well-formedness rules the parser leaves to its caller: one top-level element, and no
+// attribute twice on one element. Returns a description and sets `offset`, or "" when both hold.
+std::string WellFormednessFault(const pugi::xml_document& doc, std::size_t& offset) {
+  bool seenRoot = false;
+  for (pugi::xml_node child = doc.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    if (seenRoot) {
+      offset = static_cast<std::size_t>(child.offset_debug());
+      return "only one top-level element is allowed";
+    }
+    seenRoot = true;
+  }
+  // Iterative walk in document order, like Depth.
+  std::unordered_set<std::string_view> names;
+  pugi::xml_node node = doc.first_child();
+  while (node) {
+    if (node.type() == pugi::node_element && node.first_attribute()) {
+      names.clear();
+      for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        if (!names.insert(a.name()).second) {
+          offset = static_cast<std::size_t>(node.offset_debug());
+          return "attribute \"" + std::string(a.name()) + "\" appears twice on <" + node.name() +
+                 ">";
+        }
+      }
+    }
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && !node.next_sibling()) node = node.parent();
+    if (node) node = node.next_sibling();
+  }
+  return {};
+}
+
 LoadResult Finish(detail::DocumentData& data, std::shared_ptr<detail::Tree> tree,
                   const pugi::xml_parse_result& parsed, std::size_t size) {
   LoadResult result;
+  std::string fault;
   if (!parsed) {
     result.description = parsed.description();
     result.offset = static_cast<std::size_t>(parsed.offset);
   } else if (Depth(tree->doc) > Document::kMaxDepth) {
     result.description = "elements are nested deeper than " + std::to_string(Document::kMaxDepth);
+  } else if (!(fault = WellFormednessFault(tree->doc, result.offset)).empty()) {
+    result.description = fault;
   } else if (!tree->doc.document_element()) {
     result.description = "no root element";
     result.offset = size;
@@ -247,8 +288,7 @@ void Node::SetAttribute(std::string_view name, std::string_view value) {
 Node Node::AppendChild(const Node& child) {
   const detail::NodeRef& ref = Ref();
   if (child.IsNull()) {
-    throw XmlError("Invalid procedure call or argument: cannot append nothing to <" + Name() +
-                   ">");
+    throw XmlError("Invalid procedure call or argument: cannot append nothing to <" + Name() + ">");
   }
   const detail::NodeRef& c = *child.ref_;
   if (c.tree != ref.tree) {
@@ -347,8 +387,7 @@ LoadResult Document::LoadXml(std::string_view text) {
 const LoadResult& Document::LastLoad() const { return data_->last; }
 
 Node Document::DocumentElement() const {
-  for (pugi::xml_node child = data_->tree->doc.first_child(); child;
-       child = child.next_sibling()) {
+  for (pugi::xml_node child = data_->tree->doc.first_child(); child; child = child.next_sibling()) {
     if (child.type() == pugi::node_element && !IsDetachedHolder(child)) {
       return WrapIn(data_, data_->tree, child);
     }
@@ -364,8 +403,7 @@ Node Document::CreateElement(std::string_view name) {
 
 std::string Document::Xml() const {
   std::ostringstream out;
-  for (pugi::xml_node child = data_->tree->doc.first_child(); child;
-       child = child.next_sibling()) {
+  for (pugi::xml_node child = data_->tree->doc.first_child(); child; child = child.next_sibling()) {
     if (!IsDetachedHolder(child)) child.print(out, "", kFormat);
   }
   return out.str();

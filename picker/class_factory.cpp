@@ -1,0 +1,40 @@
+#include "picker/class_factory.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "config/pick_config.h"
+#include "picker/com_error.h"
+#include "picker/picker.h"
+
+namespace korvelin::picker {
+namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+const ClassInfo* FindClass(std::string_view progIdOrClsid) {
+  const std::optional<Guid> clsid = Guid::FromString(progIdOrClsid);
+  for (const ClassInfo* info : kClasses) {
+    if (clsid ? *clsid == info->clsid : EqualsNoCase(progIdOrClsid, info->progId)) return info;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<ComObject> CreateObject(std::string_view progIdOrClsid) {
+  const ClassInfo* info = FindClass(progIdOrClsid);
+  if (info == &kPickerClass) return std::make_shared<Picker>();
+  if (info == &kPickConfigClass) return std::make_shared<config::PickConfig>();
+  throw ComError(kClassNotRegistered,
+                 "Class not registered: no class has the ProgID or class id \"" +
+                     std::string(progIdOrClsid) + "\"");
+}
+
+}  // namespace korvelin::picker

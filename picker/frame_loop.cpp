@@ -1,0 +1,61 @@
+// The frame loop: every entity of the frame selection set, in set order, with a "Frame" element
+// in the result for each configured frame.
+#include "core/failure.h"
+#include "picker/picker.h"
+#include "picker/selection_sets.h"
+
+namespace korvelin::picker {
+namespace {
+
+// The value of an attribute that names another configuration element; a missing one is a failure.
+std::string NamingAttribute(const xml::Element& xmlFrameEle, const char* name) {
+  auto value = xmlFrameEle.GetAttribute(name);
+  if (!value) {
+    const auto frameName = xmlFrameEle.GetAttribute("Name");
+    throw SystemError(SystemError::Kind::kInvalidArgument,
+                      "the frame configuration \"" + frameName.value_or("") +
+                          "\" has no attribute \"" + name + "\"");
+  }
+  return std::move(*value);
+}
+
+}  // namespace
+
+void Picker::ScanFrames(bool IsPick, bool IsSign, bool IsSplit) {
+  try {
+    const auto frames = GetSelectionSet(state_, kFrameSelectionSet);
+    // Taken once: entities the scan adds to the drawing never join the loop.
+    const std::int32_t count = frames->Count();
+    state_.events.OnBeginScan(count);
+    for (std::int32_t i = 0; i < count; ++i) {
+      const auto entity = frames->Item(i);
+      if (entity->ObjectName() == kBlockReferenceType) {
+        // A frame whose name cannot be read or is not configured is passed over.
+        xml::Element frameEle;
+        try {
+          const std::string frameName = entity->Hyperlinks()->Item(0)->URL();
+          frameEle = state_.pickCfg->GetFrame(frameName);
+        } catch (...) {
+          frameEle = xml::Element();
+        }
+        if (frameEle) {
+          const xml::Element templateEle =
+              state_.pickCfg->GetDetailBarTemplate(NamingAttribute(frameEle, "DetailBarTemplate"));
+          const xml::Element titleBarEle =
+              state_.pickCfg->GetTitleBar(NamingAttribute(frameEle, "TitleBar"));
+          PickerInterface& self = *this;
+          const xml::Element frame = self.ScanFrame(entity, frameEle, templateEle, titleBarEle,
+                                                    state_.xmlSignEle, IsPick, IsSign, IsSplit);
+          // A frame that yielded nothing ends the scan here, with the append's description.
+          state_.xmlResultEle.AppendChild(frame);
+        }
+      }
+      state_.events.OnScan(count, i + 1);
+    }
+    state_.events.OnEndScan();
+  } catch (...) {
+    state_.RecordCurrentFailure();
+  }
+}
+
+}  // namespace korvelin::picker

@@ -1,0 +1,43 @@
+#include "picker/member_table.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace korvelin::picker {
+
+const MemberInfo* FindMember(const InterfaceInfo& interface, std::string_view name) {
+  for (const MemberInfo& member : interface.members) {
+    if (member.name.size() == name.size() &&
+        std::equal(name.begin(), name.end(), member.name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) ==
+                 std::tolower(static_cast<unsigned char>(b));
+        })) {
+      return &member;
+    }
+  }
+  return nullptr;
+}
+
+std::string_view ValueTypeName(ValueType type) {
+  switch (type) {
+    case ValueType::kNone:
+      return "none";
+    case ValueType::kBoolean:
+      return "boolean";
+    case ValueType::kLong:
+      return "long";
+    case ValueType::kText:
+      return "text";
+    case ValueType::kDoubleArray:
+      return "array of doubles";
+    case ValueType::kElement:
+      return "IXMLDOMElement";
+    case ValueType::kDocument:
+      return "IXMLDOMDocument2";
+    case ValueType::kEntity:
+      return "AcadEntity";
+  }
+  return "?";
+}
+
+}  // namespace korvelin::picker

@@ -1,0 +1,160 @@
+// The XML layer: complete loads that never throw, child nodes in document order, attributes,
+// appending and removing children, serialisation.
+#include "xml/document.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace korvelin::xml {
+namespace {
+
+Document Load(std::string_view text) {
+  Document doc;
+  EXPECT_TRUE(doc.LoadXml(text).ok) << text;
+  return doc;
+}
+
+TEST(DocumentTest, MalformedInputLeavesNoRootElement) {
+  struct Case {
+    const char* text;
+    std::size_t offset;
+  };
+  // Faults found after parsing (a second root, a repeated attribute) point at the element name.
+  const Case cases[] = {
+      {"", 0},
+      {"   ", 3},
+      {"<a>", 2},
+      {"<a></b>", 5},
+      {"text", 4},
+      {"<a/><b/>", 5},
+      {"<a x='1' x='2'/>", 1},
+      {"<a><b y='' y=''/></a>", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Document doc = Load("<old/>");
+    const LoadResult result = doc.LoadXml(c.text);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.description.empty());
+    EXPECT_EQ(result.offset, c.offset);
+    EXPECT_FALSE(doc.DocumentElement());
+    EXPECT_EQ(doc.Xml(), "");
+  }
+}
+
+TEST(DocumentTest, LoadFile) {
+  const auto folder = std::filesystem::path(::testing::TempDir()) / "korvelin_xml";
+  std::filesystem::create_directories(folder);
+  const auto path = (folder / "doc.xml").string();
+  std::ofstream(path, std::ios::binary)
+      << "<?xml version=\"1.0\"?>\n<Root A=\"1\">\n  <C/>\n</Root>\n";
+
+  Document doc;
+  EXPECT_TRUE(doc.LoadFile(path).ok);
+  EXPECT_EQ(doc.DocumentElement().Xml(), "<Root A=\"1\"><C/></Root>");
+
+  const LoadResult missing = doc.LoadFile((folder / "absent.xml").string());
+  EXPECT_FALSE(missing.ok);
+  EXPECT_NE(missing.description.find("absent.xml"), std::string::npos);
+  EXPECT_FALSE(doc.DocumentElement());
+}
+
+TEST(DocumentTest, BlankTextIsDroppedAndOtherNodesStayInOrder) {
+  const Document doc =
+      Load("<Props>\n  <A/>\n  <!-- note -->\n  text\n  <?pi x?>\n  <B/>\n</Props>");
+  const Element props = doc.DocumentElement();
+  std::vector<std::string> names;
+  for (const Node& child : props.ChildNodes()) names.push_back(child.Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"A", "#comment", "#text", "pi", "B"}));
+  EXPECT_EQ(props.ChildCount(), 5u);
+  EXPECT_EQ(props.ChildAt(1).Value(), " note ");
+  EXPECT_EQ(props.ChildAt(1).Type(), NodeType::kComment);
+  EXPECT_FALSE(props.ChildAt(5));
+}
+
+TEST(DocumentTest, AttributesTellMissingFromEmpty) {
+  const Document doc = Load(R"(<E Name="" Size="A3"/>)");
+  const Element e = doc.DocumentElement();
+  EXPECT_EQ(e.GetAttribute("Name"), std::optional<std::string>(""));
+  EXPECT_EQ(e.GetAttribute("Size"), std::optional<std::string>("A3"));
+  EXPECT_EQ(e.GetAttribute("size"), std::nullopt);
+  EXPECT_THROW(Element().GetAttribute("Name"), XmlError);
+
+  const Document withComment = Load("<E><!--c--></E>");
+  EXPECT_THROW(withComment.DocumentElement().ChildAt(0).GetAttribute("Name"), XmlError);
+}
+
+TEST(DocumentTest, SelectSingleNodeFindsTheFirstChildElementOfTheName) {
+  const Document doc =
+      Load("<T><!--Props--><X><Props id='deep'/></X><Props id='1'/><Props id='2'/></T>");
+  const Element t = doc.DocumentElement();
+  EXPECT_EQ(t.SelectSingleNode("Props").GetAttribute("id"), "1");
+  EXPECT_FALSE(t.SelectSingleNode("props"));
+  EXPECT_FALSE(t.SelectSingleNode("Signs"));
+}
+
+TEST(DocumentTest, AppendAndRemoveChildren) {
+  Document doc = Load("<PickResult/>");
+  Element root = doc.DocumentElement();
+  Element frame = doc.CreateElement("Frame");
+  frame.SetAttribute("Type", "A3");
+  EXPECT_FALSE(frame.Parent());
+  EXPECT_EQ(doc.Xml(), "<PickResult/>");  // created elements stand outside the tree
+
+  root.AppendChild(frame);
+  frame.AppendChild(doc.CreateElement("Pick"));
+  EXPECT_EQ(doc.Xml(), "<PickResult><Frame Type=\"A3\"><Pick/></Frame></PickResult>");
+  EXPECT_EQ(frame.Parent(), root);
+
+  const Node removed = root.RemoveChild(frame);
+  EXPECT_EQ(doc.Xml(), "<PickResult/>");
+  EXPECT_EQ(removed.Xml(), "<Frame Type=\"A3\"><Pick/></Frame>");  // alive, detached
+  EXPECT_THROW(root.RemoveChild(frame), XmlError);
+
+  Document other = Load("<Other/>");
+  EXPECT_THROW(root.AppendChild(Element()), XmlError);
+  EXPECT_THROW(root.AppendChild(other.DocumentElement()), XmlError);
+  EXPECT_THROW(frame.AppendChild(frame), XmlError);
+  root.AppendChild(frame);
+  EXPECT_THROW(frame.SelectSingleNode("Pick").AppendChild(root), XmlError);
+}
+
+TEST(DocumentTest, AppendingNothingIsAnInvalidArgument) {
+  Document doc = Load("<PickResult/>");
+  try {
+    doc.DocumentElement().AppendChild(Element());
+    FAIL() << "no failure";
+  } catch (const XmlError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Invalid procedure call or argument: cannot append nothing to <PickResult>");
+  }
+}
+
+TEST(DocumentTest, NodesOutliveAReload) {
+  Document doc = Load("<A><B x='1'/></A>");
+  const Element b = doc.DocumentElement().SelectSingleNode("B");
+  doc.LoadXml("<C/>");
+  EXPECT_EQ(b.GetAttribute("x"), "1");
+  EXPECT_EQ(doc.Xml(), "<C/>");
+}
+
+// Line breaks and tabs in an attribute value must survive serialisation and a re-parse, which
+// would otherwise turn them into spaces.
+TEST(DocumentTest, AttributeValuesRoundTrip) {
+  Document doc = Load("<R/>");
+  Element r = doc.DocumentElement();
+  const std::string value = "line1\r\nline2\ttab <&> \"q\" 'a' \xE5\x9B\xBE";
+  r.SetAttribute("Value", value);
+  const std::string text = doc.Xml();
+  EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+  EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+
+  const Document again = Load(text);
+  EXPECT_EQ(again.DocumentElement().GetAttribute("Value"), value);
+  EXPECT_EQ(again.Xml(), text);
+}
+
+}  // namespace
+}  // namespace korvelin::xml
