@@ -435,9 +435,6 @@ class Document final : public host::AcadDocument {
       doc_->sets.push_back(std::make_shared<SelectionSet>(doc_, name));
     }
   }
-  // The sets refer back to the document's state; letting go of them here breaks that cycle once
-  // the component releases the document.
-  ~Document() override { doc_->sets.clear(); }
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
   // The sets refer back to the document's state; dropping them with the document breaks the
