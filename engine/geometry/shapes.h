@@ -85,9 +85,9 @@ struct ArcShape {
 
 struct EllipseShape {
   Vec3 center;
-  Vec3 majorAxis;            // relative to the center
-  double ratio = 1.0;        // minor / major
-  double startParam = 0.0;   // radians
+  Vec3 majorAxis;                       // relative to the center
+  double ratio = 1.0;                   // minor / major
+  double startParam = 0.0;              // radians
   double endParam = 6.283185307179586;  // radians
 };
 
@@ -124,15 +124,18 @@ struct SolidShape {
 struct HatchEdge {
   enum class Kind { kLine, kArc, kEllipse, kSpline };
   Kind kind = Kind::kLine;
-  Vec2 start, end;                  // kLine
-  Vec2 center;                      // kArc, kEllipse
-  double radius = 0.0;              // kArc
-  Vec2 majorAxis;                   // kEllipse, relative to the center
-  double ratio = 1.0;               // kEllipse
-  double startAngle = 0.0;          // kArc, kEllipse: degrees
-  double endAngle = 360.0;          // kArc, kEllipse: degrees
-  bool counterclockwise = true;     // kArc, kEllipse
-  SplineShape spline;               // kSpline
+  Vec2 start, end;      // kLine
+  Vec2 center;          // kArc, kEllipse
+  double radius = 0.0;  // kArc
+  Vec2 majorAxis;       // kEllipse, relative to the center
+  double ratio = 1.0;   // kEllipse
+  // kArc: angles, kEllipse: parameters, both in degrees and as the file holds them (50, 51).
+  // For a clockwise edge (73 = 0) the file holds 360 − angle, so the edge runs clockwise from
+  // the angle −startAngle to −endAngle; the geometry functions undo this.
+  double startAngle = 0.0;
+  double endAngle = 360.0;
+  bool counterclockwise = true;  // kArc, kEllipse
+  SplineShape spline;            // kSpline
 };
 
 struct HatchPath {
@@ -157,14 +160,14 @@ struct HatchShape {
 
 // TEXT, ATTRIB and ATTDEF.
 struct TextShape {
-  std::string text;        // UTF-8, special codes (%%d ...) already replaced
-  Vec3 insert;             // group 10
-  Vec3 alignPoint;         // group 11
+  std::string text;  // UTF-8, special codes (%%d ...) already replaced
+  Vec3 insert;       // group 10
+  Vec3 alignPoint;   // group 11
   bool hasAlignPoint = false;
   double height = 1.0;
   double widthFactor = 1.0;
-  double rotation = 0.0;   // degrees
-  double oblique = 0.0;    // degrees
+  double rotation = 0.0;            // degrees
+  double oblique = 0.0;             // degrees
   int horizontalJustification = 0;  // 72: 0 left, 1 center, 2 right, 3 aligned, 4 middle, 5 fit
   int verticalJustification = 0;    // 73 (74 for attributes): 0 baseline, 1 bottom, 2 mid, 3 top
   bool backward = false;            // 71 bit 2
@@ -174,12 +177,12 @@ struct TextShape {
 
 // MTEXT. The text keeps its inline format codes; measuring strips them.
 struct MTextShape {
-  std::string text;          // UTF-8, inline codes included
+  std::string text;  // UTF-8, inline codes included
   Vec3 insert;
-  double height = 1.0;       // character height (40)
-  double referenceWidth = 0.0;  // 41; 0 = no wrapping
-  int attachment = 1;        // 71: 1 top-left ... 9 bottom-right
-  double rotation = 0.0;     // degrees (from 50, or from the 11 direction when present)
+  double height = 1.0;             // character height (40)
+  double referenceWidth = 0.0;     // 41; 0 = no wrapping
+  int attachment = 1;              // 71: 1 top-left ... 9 bottom-right
+  double rotation = 0.0;           // degrees (from 50, or from the 11 direction when present)
   double lineSpacingFactor = 1.0;  // 44
   std::string style;
 };
