@@ -1,0 +1,112 @@
+#include "cli/event_log.h"
+
+#include <utility>
+
+namespace korvelin::cli {
+
+namespace {
+
+std::string ElementText(const xml::Element& element) {
+  return element.IsNull() ? std::string() : element.Xml();
+}
+
+}  // namespace
+
+std::string EscapeArgument(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+EventLog::EventLog(std::ostream* events, std::ostream* progress,
+                   std::optional<std::string> signString)
+    : events_(events), progress_(progress), signString_(std::move(signString)) {}
+
+void EventLog::Write(const char* name, const std::vector<std::string>& arguments) {
+  if (!events_) return;
+  *events_ << name;
+  for (const std::string& argument : arguments) *events_ << '\t' << EscapeArgument(argument);
+  *events_ << '\n';
+  events_->flush();
+}
+
+void EventLog::Progress(std::int32_t scanned, std::int32_t count) {
+  if (!progress_) return;
+  *progress_ << "\rframes scanned: " << scanned << " of " << count << std::flush;
+  progressOpen_ = true;
+}
+
+void EventLog::FinishProgress() {
+  if (progress_ && progressOpen_) *progress_ << '\n' << std::flush;
+  progressOpen_ = false;
+}
+
+void EventLog::OnBeginScan(std::int32_t count) {
+  Write("OnBeginScan", {std::to_string(count)});
+  Progress(0, count);
+}
+
+void EventLog::OnScan(std::int32_t count, std::int32_t point) {
+  Write("OnScan", {std::to_string(count), std::to_string(point)});
+  Progress(point, count);
+}
+
+void EventLog::OnEndScan() {
+  Write("OnEndScan", {});
+  FinishProgress();
+}
+
+void EventLog::OnBeginPick(std::int32_t count) { Write("OnBeginPick", {std::to_string(count)}); }
+
+void EventLog::OnPick(std::int32_t count, std::int32_t point) {
+  Write("OnPick", {std::to_string(count), std::to_string(point)});
+}
+
+void EventLog::OnEndPick(const xml::Element& props) { Write("OnEndPick", {ElementText(props)}); }
+
+void EventLog::OnBeginPickDetail(std::int32_t count) {
+  Write("OnBeginPickDetail", {std::to_string(count)});
+}
+
+void EventLog::OnPickDetail(std::int32_t count, std::int32_t point) {
+  Write("OnPickDetail", {std::to_string(count), std::to_string(point)});
+}
+
+void EventLog::OnEndPickDetail(const xml::Element& props) {
+  Write("OnEndPickDetail", {ElementText(props)});
+}
+
+void EventLog::OnBeginSign(std::int32_t count, std::string& newSignString) {
+  if (signString_) newSignString = *signString_;
+  Write("OnBeginSign", {std::to_string(count), newSignString});
+}
+
+void EventLog::OnSign(std::int32_t count, std::int32_t point) {
+  Write("OnSign", {std::to_string(count), std::to_string(point)});
+}
+
+void EventLog::OnEndSign() { Write("OnEndSign", {}); }
+
+void EventLog::OnBeginSplit(const std::string& fielName) { Write("OnBeginSplit", {fielName}); }
+
+void EventLog::OnEndSplit() { Write("OnEndSplit", {}); }
+
+}  // namespace korvelin::cli

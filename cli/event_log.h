@@ -1,0 +1,57 @@
+// The event sink of `korvelin run`: it writes each event of the run as one line to an event
+// file, shows progress on a terminal, and hands the --sign-string back from every OnBeginSign.
+//
+// A line is the event's name, then its arguments, separated by tabs; a number as decimal text,
+// an element as its XML text, OnBeginSign's sign string as handed back. Tabs, line breaks and
+// backslashes inside an argument are written as \t, \n, \r and \\ so that every event stays
+// on one line. Progress ("frames scanned: N of M") is rewritten in place on the progress stream.
+// Used on the thread that runs the Picker; not thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "picker/picker_events.h"
+
+namespace korvelin::cli {
+
+class EventLog : public picker::PickerEvents {
+ public:
+  // `events` and `progress` may be null (no event file, not a terminal).
+  EventLog(std::ostream* events, std::ostream* progress, std::optional<std::string> signString);
+
+  void OnBeginScan(std::int32_t count) override;
+  void OnScan(std::int32_t count, std::int32_t point) override;
+  void OnEndScan() override;
+  void OnBeginPick(std::int32_t count) override;
+  void OnPick(std::int32_t count, std::int32_t point) override;
+  void OnEndPick(const xml::Element& props) override;
+  void OnBeginPickDetail(std::int32_t count) override;
+  void OnPickDetail(std::int32_t count, std::int32_t point) override;
+  void OnEndPickDetail(const xml::Element& props) override;
+  void OnBeginSign(std::int32_t count, std::string& newSignString) override;
+  void OnSign(std::int32_t count, std::int32_t point) override;
+  void OnEndSign() override;
+  void OnBeginSplit(const std::string& fielName) override;
+  void OnEndSplit() override;
+
+  // Ends a progress line still open (a run that ended without OnEndScan).
+  void FinishProgress();
+
+ private:
+  void Write(const char* name, const std::vector<std::string>& arguments);
+  void Progress(std::int32_t scanned, std::int32_t count);
+
+  std::ostream* events_;
+  std::ostream* progress_;
+  std::optional<std::string> signString_;
+  bool progressOpen_ = false;
+};
+
+// `text` with tab, CR, LF and backslash written as \t, \r, \n and \\.
+std::string EscapeArgument(const std::string& text);
+
+}  // namespace korvelin::cli

@@ -1,0 +1,26 @@
+// `korvelin run`: one Picker run over one drawing with the embedded host.
+//
+// It creates the embedded host application, registers it as the running instance under the
+// host ProgID, connects an EventLog to a new Picker and calls Excute; the result document goes to
+// standard output or to --output. Returns the exit status: 0 when the run recorded no failure,
+// 1 when it did (the description goes to `errors`, the result is still written), 2 when a file
+// the command line names cannot be read or written, 3 when Excute itself failed with an error.
+// Runs on the calling thread.
+#pragma once
+
+#include <ostream>
+
+#include "cli/arguments.h"
+
+namespace korvelin::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitRecordedFailure = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitRunFailed = 3;
+
+// `showProgress`: whether `errors` is a terminal that may carry a progress line.
+int RunCommand(const RunOptions& options, std::ostream& output, std::ostream& errors,
+               bool showProgress);
+
+}  // namespace korvelin::cli

@@ -1,0 +1,119 @@
+// The state that every host object handed out for one open drawing shares: the drawing itself,
+// whether it is still open, the window index of each space, the named selection sets, and what
+// was added since the drawing was opened (new multi-line texts and raster images, kept as
+// values so that a later size or rotation can rewrite their tags).
+//
+// Every host object of a document holds a shared reference to its DocumentState and asks it for
+// the drawing on each call; once the document is closed that request throws HostError ("... the
+// drawing is closed"), which is how every object of a closed document fails. This is the engine
+// side of the host adapter, not part of the host interface. Single-threaded.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/drawing/drawing.h"
+#include "engine/dxf/dxf_error.h"
+#include "engine/host/space_index.h"
+#include "host/host_error.h"
+
+namespace korvelin::engine {
+
+// A multi-line text added by AddMText, as the values its tags are made from.
+struct AddedMText {
+  drawing::SpaceKind space = drawing::SpaceKind::kModel;
+  std::uint64_t handle = 0;
+  std::uint64_t owner = 0;
+  std::string layer = "0";
+  geometry::Vec3 insertion;
+  double width = 0.0;
+  double height = 2.5;
+  double rotation = 0.0;  // radians, counterclockwise
+  std::string text;       // UTF-8, inline format codes kept
+};
+
+// A raster image added by AddRaster, with the handles of the objects that belong to it.
+struct AddedImage {
+  drawing::SpaceKind space = drawing::SpaceKind::kModel;
+  std::uint64_t handle = 0;
+  std::uint64_t owner = 0;
+  std::string layer = "0";
+  std::uint64_t imageDef = 0;
+  std::uint64_t reactor = 0;
+  geometry::Vec3 insertion;  // outer lower-left corner
+  geometry::Vec3 u;          // one pixel along the bottom edge
+  geometry::Vec3 v;          // one pixel along the left edge
+  int pixelsU = 0;
+  int pixelsV = 0;
+};
+
+// A named selection set: its members in drawing order (ascending entity id), without repeats.
+struct SelectionSetData {
+  std::string name;
+  std::vector<drawing::EntityId> members;
+};
+
+class DocumentState {
+ public:
+  // Takes over an opened drawing and bulk-loads the window index of each space.
+  explicit DocumentState(std::unique_ptr<drawing::Drawing> drawing);
+
+  // The drawing, for a call named `member` ("AcadSelectionSet.Select"). Throws HostError naming
+  // the member when the document is closed.
+  drawing::Drawing& Live(std::string_view member);
+  bool IsOpen() const { return drawing_ != nullptr; }
+  // Releases the drawing; every later Live() throws.
+  void MarkClosed();
+
+  // The index of the model space or the active paper space.
+  SpaceIndex& Index(drawing::SpaceKind space) {
+    return space == drawing::SpaceKind::kModel ? modelIndex_ : paperIndex_;
+  }
+
+  // Adds tags as a new entity of `space`, indexes its box and returns its id.
+  drawing::EntityId AddIndexedEntity(drawing::SpaceKind space, std::vector<dxf::NewTag> tags);
+  // Rewrites an added entity's tags and moves its index entry to its new box.
+  void ReplaceIndexedEntity(drawing::EntityId id, drawing::SpaceKind space,
+                            std::vector<dxf::NewTag> tags);
+
+  std::map<drawing::EntityId, AddedMText>& AddedMTexts() { return addedMTexts_; }
+  std::map<drawing::EntityId, AddedImage>& AddedImages() { return addedImages_; }
+  // Entities added since the drawing was opened, in the order they were added.
+  const std::vector<drawing::EntityId>& AddedEntities() const { return addedEntities_; }
+
+  // The document's named selection sets, in the order they were added.
+  std::vector<std::shared_ptr<SelectionSetData>>& SelectionSets() { return selectionSets_; }
+
+ private:
+  std::unique_ptr<drawing::Drawing> drawing_;
+  SpaceIndex modelIndex_;
+  SpaceIndex paperIndex_;
+  std::map<drawing::EntityId, geometry::Box> addedBoxes_;
+  std::map<drawing::EntityId, AddedMText> addedMTexts_;
+  std::map<drawing::EntityId, AddedImage> addedImages_;
+  std::vector<drawing::EntityId> addedEntities_;
+  std::vector<std::shared_ptr<SelectionSetData>> selectionSets_;
+};
+
+// Runs `fn`, turning a failure of the drawing tiers into the HostError every host call throws:
+// a DxfError keeps its description (it names the file and the place), any other error gets the
+// member's name in front.
+template <typename Fn>
+auto HostCall(std::string_view member, Fn&& fn) -> decltype(fn()) {
+  try {
+    return fn();
+  } catch (const host::HostError&) {
+    throw;
+  } catch (const dxf::DxfError& error) {
+    throw host::HostError(error.what());
+  } catch (const std::exception& error) {
+    throw host::HostError(std::string(member) + ": " + error.what());
+  }
+}
+
+}  // namespace korvelin::engine

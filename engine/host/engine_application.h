@@ -1,0 +1,40 @@
+// The embedded host: an AcadApplication that opens DXF drawings through the engine's drawing
+// model instead of a running CAD program.
+//
+// Documents().Open reads a drawing (a failure is a HostError with the drawing tier's
+// description, which names the file and the place); Close(true) saves it atomically through the
+// lossless writer, Close(false) or an omitted argument discards the changes, since there is
+// nobody to ask. After a close every object obtained from that document throws HostError. The
+// active document, which ZoomExtents works on, is the one opened last that is still open.
+// This is not a general CAD program: it carries the operations of the host interface only.
+// Single-threaded: every call comes from the thread that created the application.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "host/acad_objects.h"
+
+namespace korvelin::engine {
+
+class DocumentState;
+
+class EngineApplication : public host::AcadApplication,
+                          public std::enable_shared_from_this<EngineApplication> {
+ public:
+  static std::shared_ptr<EngineApplication> Create();
+
+  std::shared_ptr<host::AcadDocuments> Documents() override;
+  // Fits the model space's extents into the VPORT *Active view of the active drawing (centre and
+  // height); selection does not depend on the view. Throws HostError when no drawing is open.
+  void ZoomExtents() override;
+
+  // The documents opened and not yet closed, oldest first (for the documents collection).
+  std::vector<std::shared_ptr<DocumentState>>& OpenDocuments() { return open_; }
+
+ private:
+  EngineApplication() = default;
+  std::vector<std::shared_ptr<DocumentState>> open_;
+};
+
+}  // namespace korvelin::engine

@@ -1,0 +1,195 @@
+#include "engine/host/engine_block.h"
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "engine/host/engine_entity.h"
+#include "engine/host/entity_tags.h"
+#include "engine/host/image_file.h"
+#include "host/host_error.h"
+
+namespace korvelin::engine {
+
+namespace {
+
+bool Finite(const Point& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// A DXF value cannot hold a line break; the text's own breaks become paragraph codes.
+std::string WithParagraphBreaks(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\r' || text[i] == '\n') {
+      out += "\\P";
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The first version that has multi-line text and raster images (AC1015, R2000); AC1012 and
+// AC1014 have them too but the engine writes R2000 layouts only.
+constexpr int kFirstVersionWithImages = 1015;
+
+class SpaceBlock : public host::AcadBlock {
+ public:
+  SpaceBlock(std::shared_ptr<DocumentState> document, drawing::SpaceKind space)
+      : document_(std::move(document)), space_(space) {}
+
+  std::shared_ptr<host::AcadMText> AddMText(const Point& insertionPoint, double width,
+                                            const std::string& text) override {
+    return HostCall("AcadBlock.AddMText", [&] {
+      drawing::Drawing& drawing = document_->Live("AcadBlock.AddMText");
+      RequireVersion(drawing, "AcadBlock.AddMText", "multi-line text");
+      if (!Finite(insertionPoint) || !std::isfinite(width)) {
+        throw host::HostError("AcadBlock.AddMText: the insertion point or width is not a number");
+      }
+      if (width < 0.0) {
+        throw host::HostError("AcadBlock.AddMText: the width " + std::to_string(width) +
+                              " is negative");
+      }
+      AddedMText mtext;
+      mtext.space = space_;
+      mtext.owner = Owner(drawing);
+      mtext.layer = drawing.HeaderText("$CLAYER", "0");
+      mtext.insertion = {insertionPoint.x, insertionPoint.y, insertionPoint.z};
+      mtext.width = width;
+      mtext.height = drawing.HeaderDouble("$TEXTSIZE", 2.5);
+      if (!(mtext.height > 0.0)) mtext.height = 2.5;
+      mtext.text = WithParagraphBreaks(text);
+      mtext.handle = drawing.NewHandle();
+      const drawing::EntityId id = document_->AddIndexedEntity(space_, MTextTags(mtext));
+      document_->AddedMTexts()[id] = std::move(mtext);
+      return MakeMText(document_, id);
+    });
+  }
+
+  std::shared_ptr<host::AcadRasterImage> AddRaster(const std::string& imageFileName,
+                                                   const Point& insertionPoint, double scaleFactor,
+                                                   double rotationAngle) override {
+    return HostCall("AcadBlock.AddRaster", [&] {
+      drawing::Drawing& drawing = document_->Live("AcadBlock.AddRaster");
+      RequireVersion(drawing, "AcadBlock.AddRaster", "raster images");
+      if (!Finite(insertionPoint) || !std::isfinite(scaleFactor) || !std::isfinite(rotationAngle) ||
+          scaleFactor <= 0.0) {
+        throw host::HostError(
+            "AcadBlock.AddRaster: the insertion point, scale or rotation is not usable (the "
+            "scale must be a positive number)");
+      }
+      const std::filesystem::path folder = drawing.FullName().parent_path();
+      const std::optional<std::filesystem::path> file = FindImageFile(imageFileName, folder);
+      if (!file) {
+        throw host::HostError("AcadBlock.AddRaster: the image file \"" + imageFileName +
+                              "\" was not found (looked beside the drawing in \"" +
+                              folder.string() + "\" and in the current directory)");
+      }
+      PixelSize pixels;
+      try {
+        pixels = ReadPixelSize(*file);
+      } catch (const std::exception& error) {
+        throw host::HostError("AcadBlock.AddRaster: the image file \"" + file->string() +
+                              "\" cannot be read: " + error.what());
+      }
+      const std::uint64_t root = drawing.RootDictionaryHandle();
+      if (root == 0) {
+        throw host::HostError("AcadBlock.AddRaster: " + drawing.FullName().string() +
+                              " has no root dictionary to hold the image definition");
+      }
+      if (!drawing.Structure().FindSection("CLASSES")) {
+        throw host::HostError("AcadBlock.AddRaster: " + drawing.FullName().string() +
+                              " has no CLASSES section to declare raster images in");
+      }
+
+      const int version = drawing.File().VersionNumber();
+      for (const std::string& name : ImageClassNames()) {
+        if (!drawing.HasClass(name)) drawing.AddClass(ImageClassTags(name, version));
+      }
+      if (!drawing.FindDictionaryEntry(root, "ACAD_IMAGE_VARS")) {
+        const std::uint64_t handle = drawing.NewHandle();
+        drawing.AddObject(RasterVariablesTags(handle, root));
+        drawing.AddDictionaryEntry(root, "ACAD_IMAGE_VARS", handle);
+      }
+      std::uint64_t imageDictionary = 0;
+      if (auto found = drawing.FindDictionaryEntry(root, "ACAD_IMAGE_DICT")) {
+        imageDictionary = *found;
+      } else {
+        imageDictionary = drawing.NewHandle();
+        drawing.AddObject(DictionaryTags(imageDictionary, root));
+        drawing.AddDictionaryEntry(root, "ACAD_IMAGE_DICT", imageDictionary);
+      }
+
+      AddedImage image;
+      image.space = space_;
+      image.owner = Owner(drawing);
+      image.layer = drawing.HeaderText("$CLAYER", "0");
+      image.handle = drawing.NewHandle();
+      image.imageDef = drawing.NewHandle();
+      image.reactor = drawing.NewHandle();
+      image.insertion = {insertionPoint.x, insertionPoint.y, insertionPoint.z};
+      // One drawing unit per pixel times the scale, turned by the rotation.
+      const double c = std::cos(rotationAngle) * scaleFactor;
+      const double s = std::sin(rotationAngle) * scaleFactor;
+      image.u = {c, s, 0.0};
+      image.v = {-s, c, 0.0};
+      image.pixelsU = pixels.width;
+      image.pixelsV = pixels.height;
+
+      drawing.AddObject(ImageDefTags(image.imageDef, imageDictionary, image.reactor, imageFileName,
+                                     pixels.width, pixels.height));
+      drawing.AddDictionaryEntry(imageDictionary, FreeEntryName(drawing, imageDictionary, *file),
+                                 image.imageDef);
+      drawing.AddObject(ImageDefReactorTags(image.reactor, image.handle));
+      const drawing::EntityId id = document_->AddIndexedEntity(space_, ImageTags(image, version));
+      document_->AddedImages()[id] = std::move(image);
+      return MakeRasterImage(document_, id);
+    });
+  }
+
+ private:
+  static void RequireVersion(const drawing::Drawing& drawing, const char* member,
+                             const char* what) {
+    if (drawing.File().VersionNumber() < kFirstVersionWithImages) {
+      throw host::HostError(std::string(member) + ": " + drawing.FullName().string() +
+                            " is a drawing of version " + drawing.Version() +
+                            ", which cannot hold " + what + " (R2000, AC1015, or later needed)");
+    }
+  }
+
+  std::uint64_t Owner(const drawing::Drawing& drawing) const {
+    return space_ == drawing::SpaceKind::kModel ? drawing.ModelSpaceRecordHandle()
+                                                : drawing.PaperSpaceRecordHandle();
+  }
+
+  // The image file's stem, or the stem with "_2", "_3", ... when that name is taken.
+  static std::string FreeEntryName(const drawing::Drawing& drawing, std::uint64_t dictionary,
+                                   const std::filesystem::path& file) {
+    std::string stem = file.stem().string();
+    if (stem.empty()) stem = "image";
+    if (!drawing.FindDictionaryEntry(dictionary, stem)) return stem;
+    // Bounded: each AddRaster adds one entry, so a free name turns up long before this.
+    for (int n = 2; n < 1000000; ++n) {
+      std::string candidate = stem + "_" + std::to_string(n);
+      if (!drawing.FindDictionaryEntry(dictionary, candidate)) return candidate;
+    }
+    throw host::HostError("AcadBlock.AddRaster: no free name for \"" + stem +
+                          "\" in the image dictionary");
+  }
+
+  std::shared_ptr<DocumentState> document_;
+  drawing::SpaceKind space_;
+};
+
+}  // namespace
+
+std::shared_ptr<host::AcadBlock> MakeSpaceBlock(std::shared_ptr<DocumentState> document,
+                                                drawing::SpaceKind space) {
+  return std::make_shared<SpaceBlock>(std::move(document), space);
+}
+
+}  // namespace korvelin::engine

@@ -1,0 +1,79 @@
+#include "engine/host/engine_document.h"
+
+#include <utility>
+
+#include "engine/host/engine_block.h"
+#include "engine/host/engine_selection.h"
+#include "engine/host/engine_settings.h"
+#include "host/host_error.h"
+
+namespace korvelin::engine {
+
+EngineDocument::EngineDocument(std::shared_ptr<DocumentState> state, std::function<void()> onClose)
+    : state_(std::move(state)), onClose_(std::move(onClose)) {}
+
+void EngineDocument::Close(std::optional<bool> saveChanges) {
+  drawing::Drawing& drawing = state_->Live("AcadDocument.Close");
+  if (saveChanges.value_or(false)) {
+    // A failed save throws before anything is released: the file and the document stay as
+    // they were, and the document stays open.
+    HostCall("AcadDocument.Close", [&] { drawing.Save(drawing.FullName()); });
+  }
+  state_->MarkClosed();
+  if (onClose_) onClose_();
+}
+
+std::shared_ptr<host::AcadSelectionSets> EngineDocument::SelectionSets() {
+  state_->Live("AcadDocument.SelectionSets");
+  return MakeSelectionSets(state_);
+}
+
+std::string EngineDocument::FullName() const {
+  return state_->Live("AcadDocument.FullName").FullName().string();
+}
+
+int EngineDocument::ActiveSpace() const {
+  return HostCall("AcadDocument.ActiveSpace", [&] {
+    return state_->Live("AcadDocument.ActiveSpace").TileMode() ? host::kModelSpace
+                                                               : host::kPaperSpace;
+  });
+}
+
+void EngineDocument::SetActiveSpace(int space) {
+  HostCall("AcadDocument.ActiveSpace", [&] {
+    drawing::Drawing& drawing = state_->Live("AcadDocument.ActiveSpace");
+    if (space != host::kModelSpace && space != host::kPaperSpace) {
+      throw host::HostError("AcadDocument.ActiveSpace: " + std::to_string(space) +
+                            " is neither 0 (paper space) nor 1 (model space)");
+    }
+    if (space == host::kPaperSpace && drawing.Layouts().size() < 2) {
+      throw host::HostError("AcadDocument.ActiveSpace: " + drawing.FullName().string() +
+                            " has no paper space layout");
+    }
+    drawing.SetHeaderVariable("$TILEMODE", {dxf::NewTag::Integer(70, space)});
+  });
+}
+
+std::shared_ptr<host::AcadBlock> EngineDocument::ModelSpace() {
+  state_->Live("AcadDocument.ModelSpace");
+  return MakeSpaceBlock(state_, drawing::SpaceKind::kModel);
+}
+
+std::shared_ptr<host::AcadBlock> EngineDocument::PaperSpace() {
+  state_->Live("AcadDocument.PaperSpace");
+  return MakeSpaceBlock(state_, drawing::SpaceKind::kPaper);
+}
+
+std::shared_ptr<host::AcadLayout> EngineDocument::ActiveLayout() {
+  return MakeActiveLayout(state_);
+}
+
+std::shared_ptr<host::AcadPlot> EngineDocument::Plot() { return MakePlot(state_); }
+
+std::shared_ptr<host::AcadDatabasePreferences> EngineDocument::Preferences() {
+  return MakePreferences(state_);
+}
+
+std::shared_ptr<host::AcadLayers> EngineDocument::Layers() { return MakeLayers(state_); }
+
+}  // namespace korvelin::engine

@@ -1,0 +1,39 @@
+// One open drawing as the host's AcadDocument: closing (saved atomically or discarded), the
+// named selection sets, the active space ($TILEMODE, so it is saved), the spaces that receive new
+// entities, and the settings objects a split uses.
+//
+// The document and every object it hands out share one DocumentState; Close ends them all.
+// Single-threaded.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "engine/host/document_state.h"
+#include "host/acad_objects.h"
+
+namespace korvelin::engine {
+
+class EngineDocument : public host::AcadDocument {
+ public:
+  // `onClose` is called once the document has closed (the application forgets it then).
+  EngineDocument(std::shared_ptr<DocumentState> state, std::function<void()> onClose);
+
+  void Close(std::optional<bool> saveChanges) override;
+  std::shared_ptr<host::AcadSelectionSets> SelectionSets() override;
+  std::string FullName() const override;
+  int ActiveSpace() const override;
+  void SetActiveSpace(int space) override;
+  std::shared_ptr<host::AcadBlock> ModelSpace() override;
+  std::shared_ptr<host::AcadBlock> PaperSpace() override;
+  std::shared_ptr<host::AcadLayout> ActiveLayout() override;
+  std::shared_ptr<host::AcadPlot> Plot() override;
+  std::shared_ptr<host::AcadDatabasePreferences> Preferences() override;
+  std::shared_ptr<host::AcadLayers> Layers() override;
+
+ private:
+  std::shared_ptr<DocumentState> state_;
+  std::function<void()> onClose_;
+};
+
+}  // namespace korvelin::engine

@@ -1,0 +1,217 @@
+#include "engine/host/engine_entity.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "engine/host/entity_tags.h"
+#include "host/host_error.h"
+
+namespace korvelin::engine {
+
+namespace {
+
+class EngineHyperlink : public host::AcadHyperlink {
+ public:
+  EngineHyperlink(std::shared_ptr<DocumentState> document, std::string url)
+      : document_(std::move(document)), url_(std::move(url)) {}
+  std::string URL() const override {
+    document_->Live("AcadHyperlink.URL");
+    return url_;
+  }
+
+ private:
+  std::shared_ptr<DocumentState> document_;
+  std::string url_;
+};
+
+// The drawing keeps the first PE_URL address of an entity, the only one its file can carry.
+class EngineHyperlinks : public host::AcadHyperlinks {
+ public:
+  EngineHyperlinks(std::shared_ptr<DocumentState> document, drawing::EntityId id)
+      : document_(std::move(document)), id_(id) {}
+
+  int Count() const override {
+    return HostCall("AcadHyperlinks.Count", [&] {
+      return document_->Live("AcadHyperlinks.Count").GetEntity(id_).hyperlink.empty() ? 0 : 1;
+    });
+  }
+  std::shared_ptr<host::AcadHyperlink> Item(int index) const override {
+    const std::string url = HostCall("AcadHyperlinks.Item", [&] {
+      return document_->Live("AcadHyperlinks.Item").GetEntity(id_).hyperlink;
+    });
+    if (url.empty() || index != 0) {
+      throw host::HostError("AcadHyperlinks.Item: no hyperlink at position " +
+                            std::to_string(index));
+    }
+    return std::make_shared<EngineHyperlink>(document_, url);
+  }
+
+ private:
+  std::shared_ptr<DocumentState> document_;
+  drawing::EntityId id_;
+};
+
+geometry::Vec3 RotateAbout(const geometry::Vec3& p, const Point& base, double angle) {
+  const double c = std::cos(angle);
+  const double s = std::sin(angle);
+  const double dx = p.x - base.x;
+  const double dy = p.y - base.y;
+  return {base.x + c * dx - s * dy, base.y + s * dx + c * dy, p.z};
+}
+
+geometry::Vec3 TurnVector(const geometry::Vec3& v, double angle) {
+  const double c = std::cos(angle);
+  const double s = std::sin(angle);
+  return {c * v.x - s * v.y, s * v.x + c * v.y, v.z};
+}
+
+double Length(const geometry::Vec3& v) { return std::hypot(v.x, v.y, v.z); }
+
+class EngineEntity : public virtual host::AcadEntity {
+ public:
+  EngineEntity(std::shared_ptr<DocumentState> document, drawing::EntityId id)
+      : document_(std::move(document)), id_(id) {}
+
+  std::string ObjectName() const override { return Get("AcadEntity.ObjectName").objectName; }
+
+  std::string TextString() const override {
+    const drawing::Entity& entity = Get("AcadEntity.TextString");
+    if (!entity.hasText) {
+      throw host::HostError("AcadEntity.TextString: " + entity.objectName + " has no text string");
+    }
+    return entity.text;
+  }
+
+  std::shared_ptr<host::AcadHyperlinks> Hyperlinks() const override {
+    Get("AcadEntity.Hyperlinks");
+    return std::make_shared<EngineHyperlinks>(document_, id_);
+  }
+
+  void Rotate(const Point& basePoint, double rotationAngle) override {
+    const drawing::Entity& entity = Get("AcadEntity.Rotate");
+    if (!std::isfinite(rotationAngle) || !std::isfinite(basePoint.x) ||
+        !std::isfinite(basePoint.y)) {
+      throw host::HostError("AcadEntity.Rotate: the base point or angle is not a number");
+    }
+    const drawing::Drawing& drawing = document_->Live("AcadEntity.Rotate");
+    if (auto mtext = document_->AddedMTexts().find(id_); mtext != document_->AddedMTexts().end()) {
+      mtext->second.insertion = RotateAbout(mtext->second.insertion, basePoint, rotationAngle);
+      mtext->second.rotation += rotationAngle;
+      document_->ReplaceIndexedEntity(id_, mtext->second.space, MTextTags(mtext->second));
+      return;
+    }
+    if (auto image = document_->AddedImages().find(id_); image != document_->AddedImages().end()) {
+      image->second.insertion = RotateAbout(image->second.insertion, basePoint, rotationAngle);
+      image->second.u = TurnVector(image->second.u, rotationAngle);
+      image->second.v = TurnVector(image->second.v, rotationAngle);
+      document_->ReplaceIndexedEntity(id_, image->second.space,
+                                      ImageTags(image->second, drawing.File().VersionNumber()));
+      return;
+    }
+    throw host::HostError("AcadEntity.Rotate: " + entity.objectName + " " +
+                          dxf::FormatHandle(entity.handle) +
+                          " was read from the file and cannot be changed");
+  }
+
+  // The drawing has no screen to redraw; the call only checks that the drawing is open.
+  void Update() override { Get("AcadEntity.Update"); }
+
+ protected:
+  // The drawing entity; a failure to decode it is a HostError like any other.
+  const drawing::Entity& Get(std::string_view member) const {
+    return HostCall(
+        member, [&]() -> const drawing::Entity& { return document_->Live(member).GetEntity(id_); });
+  }
+
+  std::shared_ptr<DocumentState> document_;
+  drawing::EntityId id_;
+};
+
+class EngineBlockReference : public EngineEntity, public host::AcadBlockReference {
+ public:
+  using EngineEntity::EngineEntity;
+  Point InsertionPoint() const override {
+    const drawing::Entity& entity = Get("AcadBlockReference.InsertionPoint");
+    return {entity.insertionPoint.x, entity.insertionPoint.y, entity.insertionPoint.z};
+  }
+};
+
+class EngineMText : public EngineEntity, public host::AcadMText {
+ public:
+  using EngineEntity::EngineEntity;
+  void SetHeight(double height) override {
+    const drawing::Entity& entity = Get("AcadMText.Height");
+    auto mtext = document_->AddedMTexts().find(id_);
+    if (mtext == document_->AddedMTexts().end()) {
+      throw host::HostError("AcadMText.Height: MTEXT " + dxf::FormatHandle(entity.handle) +
+                            " was read from the file and cannot be changed");
+    }
+    if (!std::isfinite(height) || height <= 0.0) {
+      throw host::HostError("AcadMText.Height: the height must be a positive number, not " +
+                            std::to_string(height));
+    }
+    mtext->second.height = height;
+    document_->ReplaceIndexedEntity(id_, mtext->second.space, MTextTags(mtext->second));
+  }
+};
+
+class EngineRasterImage : public EngineEntity, public host::AcadRasterImage {
+ public:
+  using EngineEntity::EngineEntity;
+  void SetImageWidth(double width) override { Resize("AcadRasterImage.ImageWidth", width, true); }
+  void SetImageHeight(double height) override {
+    Resize("AcadRasterImage.ImageHeight", height, false);
+  }
+
+ private:
+  // Scales U (along the bottom edge) or V (along the left edge) so the picture gets `size`.
+  void Resize(const char* member, double size, bool alongU) {
+    const drawing::Drawing& drawing = document_->Live(member);
+    const drawing::Entity& entity = Get(member);
+    auto image = document_->AddedImages().find(id_);
+    if (image == document_->AddedImages().end()) {
+      throw host::HostError(std::string(member) + ": IMAGE " + dxf::FormatHandle(entity.handle) +
+                            " was read from the file and cannot be changed");
+    }
+    if (!std::isfinite(size) || size <= 0.0) {
+      throw host::HostError(std::string(member) + ": the size must be a positive number, not " +
+                            std::to_string(size));
+    }
+    AddedImage& added = image->second;
+    geometry::Vec3& vector = alongU ? added.u : added.v;
+    const double pixels = alongU ? added.pixelsU : added.pixelsV;
+    const double factor = size / (pixels * Length(vector));
+    vector = {vector.x * factor, vector.y * factor, vector.z * factor};
+    document_->ReplaceIndexedEntity(id_, added.space,
+                                    ImageTags(added, drawing.File().VersionNumber()));
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<host::AcadEntity> MakeEntity(std::shared_ptr<DocumentState> document,
+                                             drawing::EntityId id) {
+  const std::string objectName =
+      HostCall("AcadEntity", [&] { return document->Live("AcadEntity").GetEntity(id).objectName; });
+  if (objectName == "AcDbBlockReference" || objectName == "AcDbMInsertBlock") {
+    return std::make_shared<EngineBlockReference>(std::move(document), id);
+  }
+  if (objectName == "AcDbMText") return std::make_shared<EngineMText>(std::move(document), id);
+  if (objectName == "AcDbRasterImage") {
+    return std::make_shared<EngineRasterImage>(std::move(document), id);
+  }
+  return std::make_shared<EngineEntity>(std::move(document), id);
+}
+
+std::shared_ptr<host::AcadMText> MakeMText(std::shared_ptr<DocumentState> document,
+                                           drawing::EntityId id) {
+  return std::make_shared<EngineMText>(std::move(document), id);
+}
+
+std::shared_ptr<host::AcadRasterImage> MakeRasterImage(std::shared_ptr<DocumentState> document,
+                                                       drawing::EntityId id) {
+  return std::make_shared<EngineRasterImage>(std::move(document), id);
+}
+
+}  // namespace korvelin::engine

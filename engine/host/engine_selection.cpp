@@ -1,0 +1,216 @@
+#include "engine/host/engine_selection.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/host/engine_entity.h"
+#include "host/host_error.h"
+
+namespace korvelin::engine {
+
+namespace {
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    const auto lx = static_cast<unsigned char>(x);
+    const auto ly = static_cast<unsigned char>(y);
+    return std::tolower(lx) == std::tolower(ly);
+  });
+}
+
+// One condition of a selection filter: group 8 (layer) or 0 (DXF type), compared without
+// regard to case as the CAD host does for both.
+struct Condition {
+  std::int16_t code = 0;
+  std::string value;
+};
+
+std::vector<Condition> ReadFilter(const std::optional<host::SelectionFilter>& filter) {
+  std::vector<Condition> conditions;
+  if (!filter) return conditions;
+  if (filter->types.size() != filter->values.size()) {
+    throw host::HostError("AcadSelectionSet.Select: the filter has " +
+                          std::to_string(filter->types.size()) + " group codes but " +
+                          std::to_string(filter->values.size()) + " values");
+  }
+  for (std::size_t i = 0; i < filter->types.size(); ++i) {
+    const std::int16_t code = filter->types[i];
+    if (code != host::kFilterLayer && code != 0) {
+      throw host::HostError("AcadSelectionSet.Select: filter group code " + std::to_string(code) +
+                            " is not supported (only 0 and 8)");
+    }
+    conditions.push_back({code, filter->values[i]});
+  }
+  return conditions;
+}
+
+bool Passes(const drawing::Entity& entity, const std::vector<Condition>& conditions) {
+  for (const Condition& condition : conditions) {
+    const std::string& actual = condition.code == 0 ? entity.type : entity.layer;
+    if (!EqualNoCase(actual, condition.value)) return false;
+  }
+  return true;
+}
+
+void AddMembers(SelectionSetData& set, std::vector<drawing::EntityId> ids) {
+  ids.insert(ids.end(), set.members.begin(), set.members.end());
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  set.members = std::move(ids);
+}
+
+// Every entity of the model space and of each paper space (the active one and those of the
+// other layouts), added ones included.
+std::vector<drawing::EntityId> AllSpaceEntities(const drawing::Drawing& drawing,
+                                                const DocumentState& document) {
+  std::vector<drawing::EntityId> ids = drawing.ModelSpace().entities;
+  const auto& paper = drawing.PaperSpace().entities;
+  ids.insert(ids.end(), paper.begin(), paper.end());
+  for (const drawing::Layout& layout : drawing.Layouts()) {
+    if (EqualNoCase(layout.blockName, drawing.ModelSpace().blockName) ||
+        EqualNoCase(layout.blockName, drawing.PaperSpace().blockName) || layout.blockName.empty()) {
+      continue;
+    }
+    if (const drawing::BlockDef* block = drawing.FindBlock(layout.blockName)) {
+      ids.insert(ids.end(), block->entities.begin(), block->entities.end());
+    }
+  }
+  const auto& added = document.AddedEntities();
+  ids.insert(ids.end(), added.begin(), added.end());
+  return ids;
+}
+
+class EngineSelectionSet : public host::AcadSelectionSet {
+ public:
+  EngineSelectionSet(std::shared_ptr<DocumentState> document,
+                     std::shared_ptr<SelectionSetData> data)
+      : document_(std::move(document)), data_(std::move(data)) {}
+
+  std::string Name() const override {
+    document_->Live("AcadSelectionSet.Name");
+    return data_->name;
+  }
+  int Count() const override {
+    document_->Live("AcadSelectionSet.Count");
+    return static_cast<int>(data_->members.size());
+  }
+  std::shared_ptr<host::AcadEntity> Item(int index) const override {
+    document_->Live("AcadSelectionSet.Item");
+    if (index < 0 || static_cast<std::size_t>(index) >= data_->members.size()) {
+      throw host::HostError("AcadSelectionSet.Item: position " + std::to_string(index) +
+                            " is outside the " + std::to_string(data_->members.size()) +
+                            " members of \"" + data_->name + "\"");
+    }
+    return MakeEntity(document_, data_->members[static_cast<std::size_t>(index)]);
+  }
+  void Clear() override {
+    document_->Live("AcadSelectionSet.Clear");
+    data_->members.clear();
+  }
+
+  void Select(int mode, const std::optional<Point>& point1, const std::optional<Point>& point2,
+              const std::optional<host::SelectionFilter>& filter) override {
+    HostCall("AcadSelectionSet.Select", [&] {
+      const drawing::Drawing& drawing = document_->Live("AcadSelectionSet.Select");
+      const std::vector<Condition> conditions = ReadFilter(filter);
+      if (mode == host::kSelectAll) {
+        SelectAll(drawing, conditions);
+      } else if (mode == host::kSelectWindow) {
+        if (!point1 || !point2) {
+          throw host::HostError("AcadSelectionSet.Select: a window needs two corner points");
+        }
+        SelectWindow(drawing, *point1, *point2, conditions);
+      } else {
+        throw host::HostError("AcadSelectionSet.Select: selection mode " + std::to_string(mode) +
+                              " is not supported (only 0, window, and 5, all)");
+      }
+    });
+  }
+
+ private:
+  void SelectAll(const drawing::Drawing& drawing, const std::vector<Condition>& conditions) {
+    std::vector<drawing::EntityId> ids;
+    for (drawing::EntityId id : AllSpaceEntities(drawing, *document_)) {
+      if (Passes(drawing.GetEntity(id), conditions)) ids.push_back(id);
+    }
+    AddMembers(*data_, std::move(ids));
+  }
+
+  void SelectWindow(const drawing::Drawing& drawing, const Point& p1, const Point& p2,
+                    const std::vector<Condition>& conditions) {
+    if (!std::isfinite(p1.x) || !std::isfinite(p1.y) || !std::isfinite(p2.x) ||
+        !std::isfinite(p2.y)) {
+      throw host::HostError("AcadSelectionSet.Select: a window corner is not a number");
+    }
+    const drawing::SpaceKind space =
+        drawing.TileMode() ? drawing::SpaceKind::kModel : drawing::SpaceKind::kPaper;
+    std::vector<drawing::EntityId> ids;
+    for (drawing::EntityId id : document_->Index(space).Within(p1.x, p1.y, p2.x, p2.y)) {
+      const drawing::Entity& entity = drawing.GetEntity(id);
+      if (!Passes(entity, conditions)) continue;
+      const drawing::Layer* layer = drawing.FindLayer(entity.layer);
+      if (layer && (layer->frozen || layer->off)) continue;
+      ids.push_back(id);
+    }
+    AddMembers(*data_, std::move(ids));
+  }
+
+  std::shared_ptr<DocumentState> document_;
+  std::shared_ptr<SelectionSetData> data_;
+};
+
+class EngineSelectionSets : public host::AcadSelectionSets {
+ public:
+  explicit EngineSelectionSets(std::shared_ptr<DocumentState> document)
+      : document_(std::move(document)) {}
+
+  int Count() const override {
+    document_->Live("AcadSelectionSets.Count");
+    return static_cast<int>(document_->SelectionSets().size());
+  }
+  std::shared_ptr<host::AcadSelectionSet> Item(int index) const override {
+    document_->Live("AcadSelectionSets.Item");
+    auto& sets = document_->SelectionSets();
+    if (index < 0 || static_cast<std::size_t>(index) >= sets.size()) {
+      throw host::HostError("AcadSelectionSets.Item: position " + std::to_string(index) +
+                            " is outside the " + std::to_string(sets.size()) + " selection sets");
+    }
+    return std::make_shared<EngineSelectionSet>(document_, sets[static_cast<std::size_t>(index)]);
+  }
+  std::shared_ptr<host::AcadSelectionSet> Item(const std::string& name) const override {
+    document_->Live("AcadSelectionSets.Item");
+    for (const auto& set : document_->SelectionSets()) {
+      if (set->name == name) return std::make_shared<EngineSelectionSet>(document_, set);
+    }
+    throw host::HostError("AcadSelectionSets.Item: no selection set is named \"" + name + "\"");
+  }
+  std::shared_ptr<host::AcadSelectionSet> Add(const std::string& name) override {
+    document_->Live("AcadSelectionSets.Add");
+    auto& sets = document_->SelectionSets();
+    for (const auto& set : sets) {
+      if (set->name == name) {
+        throw host::HostError("AcadSelectionSets.Add: a selection set named \"" + name +
+                              "\" exists already");
+      }
+    }
+    if (name.empty()) throw host::HostError("AcadSelectionSets.Add: the name is empty");
+    sets.push_back(std::make_shared<SelectionSetData>(SelectionSetData{name, {}}));
+    return std::make_shared<EngineSelectionSet>(document_, sets.back());
+  }
+
+ private:
+  std::shared_ptr<DocumentState> document_;
+};
+
+}  // namespace
+
+std::shared_ptr<host::AcadSelectionSets> MakeSelectionSets(
+    std::shared_ptr<DocumentState> document) {
+  return std::make_shared<EngineSelectionSets>(std::move(document));
+}
+
+}  // namespace korvelin::engine

@@ -1,0 +1,50 @@
+// The window index of one drawing space: the world box of every entity of the space in a
+// Boost.Geometry R-tree, bulk-loaded when the drawing opens and kept current as entities are
+// added or changed.
+//
+// It answers which entities lie entirely inside an axis-parallel window (touching the edge counts
+// as inside). It knows nothing of layers or of the drawing's order; the selection set filters and
+// sorts what it returns. Entities without extent are not indexed and are never inside a window.
+// Single-threaded, like the drawing it indexes.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/drawing/records.h"
+#include "engine/geometry/shapes.h"
+
+namespace korvelin::engine {
+
+class SpaceIndex {
+ public:
+  SpaceIndex();
+  ~SpaceIndex();
+  SpaceIndex(SpaceIndex&&) noexcept;
+  SpaceIndex& operator=(SpaceIndex&&) noexcept;
+
+  // Replaces the contents by `entries` in one packed bulk load; entries with an empty box are
+  // left out.
+  void Load(const std::vector<std::pair<geometry::Box, drawing::EntityId>>& entries);
+  // Adds one entity; an empty box adds nothing.
+  void Insert(const geometry::Box& box, drawing::EntityId id);
+  // Removes the entry the entity was inserted with; nothing happens when there is none.
+  void Remove(const geometry::Box& box, drawing::EntityId id);
+
+  // The entities whose box lies inside the window spanned by the two corners (in any order),
+  // edges included, in no particular order.
+  std::vector<drawing::EntityId> Within(double x1, double y1, double x2, double y2) const;
+
+  // The entities whose box meets the window (edges included), in no particular order.
+  std::vector<drawing::EntityId> Intersecting(double x1, double y1, double x2, double y2) const;
+
+  std::size_t Size() const;
+
+ private:
+  struct Tree;
+  std::unique_ptr<Tree> tree_;
+};
+
+}  // namespace korvelin::engine

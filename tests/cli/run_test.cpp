@@ -1,0 +1,147 @@
+// `korvelin run` end to end on the bundled example: exit statuses, the event file, --output.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace korvelin::cli {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+std::string Read(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvelin-cli-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    for (const char* name : {"example.dxf", "signature.png", "PickConfig.xml", "signs.xml"}) {
+      std::filesystem::copy_file(std::filesystem::path(KORVELIN_EXAMPLES) / name, folder_ / name);
+    }
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  // Runs korvelin with `arguments` (shell words) in the test's folder; returns the exit status.
+  int Run(const std::string& arguments) {
+    const std::string command = "cd '" + folder_.string() + "' && '" KORVELIN_BINARY "' " +
+                                arguments + " >stdout.txt 2>stderr.txt";
+    const int status = std::system(command.c_str());
+    stdout_ = Read(folder_ / "stdout.txt");
+    stderr_ = Read(folder_ / "stderr.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::filesystem::path folder_;
+  std::string stdout_;
+  std::string stderr_;
+};
+
+TEST_F(RunTest, ExitStatusTellsHowTheRunWent) {
+  struct Case {
+    const char* arguments;
+    int status;
+    const char* onStderr;
+  };
+  const std::vector<Case> cases = {
+      {"run example.dxf --config PickConfig.xml --pick", 0, ""},
+      {"run absent.dxf --config PickConfig.xml --pick", 1, "absent.dxf"},
+      {"run example.dxf --config PickConfig.xml --colour", 2, "--colour"},
+      {"run --pick", 2, "no drawing"},
+      {"run example.dxf --signs absent.xml", 2, "absent.xml"},
+      {"run example.dxf --output no/such/folder/out.xml", 2, "out.xml"},
+      {"--help", 0, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.arguments), c.status) << c.arguments << "\n" << stderr_;
+    EXPECT_THAT(stderr_, HasSubstr(c.onStderr)) << c.arguments;
+  }
+}
+
+TEST_F(RunTest, ResultGoesToStandardOutputOrToTheOutputFile) {
+  ASSERT_EQ(Run("run example.dxf --config PickConfig.xml --pick"), 0) << stderr_;
+  EXPECT_THAT(stdout_, AllOf(StartsWith("<PickResult>"), HasSubstr("<Frame Type=\"A3\">"),
+                             HasSubstr("<Frame Type=\"A4\">"),
+                             HasSubstr("Name=\"DrawingNo\" Title=\"Drawing number\" "
+                                       "Value=\"KV-1001-A\""),
+                             HasSubstr("Value=\"Hex screw M8x25\"")));
+  const std::string printed = stdout_;
+
+  ASSERT_EQ(Run("run example.dxf --config PickConfig.xml --pick --output out.xml"), 0);
+  EXPECT_THAT(stdout_, IsEmpty());
+  EXPECT_EQ(Read(folder_ / "out.xml"), printed);
+}
+
+TEST_F(RunTest, EventFileHasOneTabSeparatedLinePerEvent) {
+  ASSERT_EQ(Run("run example.dxf --config PickConfig.xml --pick --events events.txt"), 0)
+      << stderr_;
+  const std::vector<std::string> lines = Lines(Read(folder_ / "events.txt"));
+  ASSERT_FALSE(lines.empty());
+  // Three entities on the frame layer: two frames and a line.
+  EXPECT_EQ(lines.front(), "OnBeginScan\t3");
+  EXPECT_EQ(lines.back(), "OnEndScan");
+  EXPECT_THAT(lines, Contains("OnBeginPick\t5"));
+  EXPECT_THAT(lines, Contains("OnPick\t5\t5"));
+  EXPECT_THAT(lines, Contains(StartsWith("OnEndPick\t<Props><Prop Name=\"DrawingNo\"")));
+  EXPECT_THAT(lines, Contains("OnPickDetail\t1\t1"));
+  EXPECT_THAT(lines, Contains("OnEndPickDetail\t<DetailProp/>"));  // the A4 frame has none
+  EXPECT_THAT(lines, Contains("OnScan\t3\t3"));
+  EXPECT_THAT(stderr_, IsEmpty());  // not a terminal: no progress
+
+  // "-" sends the events to standard error, the result still to standard output.
+  ASSERT_EQ(Run("run example.dxf --config PickConfig.xml --events -"), 0);
+  EXPECT_THAT(Lines(stderr_), Contains("OnBeginScan\t3"));
+  EXPECT_THAT(stdout_, StartsWith("<PickResult>"));
+}
+
+TEST_F(RunTest, SigningSavesTheDrawingAndHandsBackTheSignString) {
+  const std::string before = Read(folder_ / "example.dxf");
+  ASSERT_EQ(Run("run example.dxf --config PickConfig.xml --pick --sign --signs signs.xml "
+                "--sign-string 'Approver,C. Ames,Approver,Approved by,C. Ames' "
+                "--events events.txt"),
+            0)
+      << stderr_;
+  const std::vector<std::string> lines = Lines(Read(folder_ / "events.txt"));
+  EXPECT_THAT(lines, Contains("OnBeginSign\t2\tApprover,C. Ames,Approver,Approved by,C. Ames"));
+  EXPECT_THAT(stdout_, AllOf(HasSubstr("Name=\"Designer\" Title=\"Designed by\" "
+                                       "Value=\"A. Novak\""),
+                             HasSubstr("Value=\"C. Ames\"")));
+  const std::string after = Read(folder_ / "example.dxf");
+  EXPECT_NE(after, before);
+  EXPECT_THAT(after,
+              AllOf(HasSubstr("\nIMAGE\n"), HasSubstr("\nMTEXT\n"), HasSubstr("signature.png")));
+
+  // Without --sign the drawing is left as it was.
+  const std::string signedOnce = Read(folder_ / "example.dxf");
+  ASSERT_EQ(Run("run example.dxf --config PickConfig.xml --pick"), 0);
+  EXPECT_EQ(Read(folder_ / "example.dxf"), signedOnce);
+  EXPECT_THAT(signedOnce, Not(IsEmpty()));
+}
+
+}  // namespace
+}  // namespace korvelin::cli

@@ -1,0 +1,129 @@
+// Named selection sets: the collection's errors, window selection at the edges and per space,
+// and the layer filter over all spaces.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "host/host_error.h"
+#include "host_fixture.h"
+
+namespace korvelin::engine::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+TEST_F(HostTest, SelectionSetsAreFoundByExactName) {
+  auto document = Open();
+  auto sets = document->SelectionSets();
+  EXPECT_EQ(sets->Count(), 0);
+  auto first = sets->Add("Picker");
+  EXPECT_THROW(sets->Add("Picker"), host::HostError);
+  EXPECT_EQ(sets->Add("picker")->Name(), "picker");  // names are case-sensitive
+  EXPECT_EQ(sets->Count(), 2);
+  EXPECT_EQ(sets->Item(0)->Name(), "Picker");
+  EXPECT_EQ(sets->Item("picker")->Name(), "picker");
+  EXPECT_THROW(sets->Item("PICKER"), host::HostError);
+  EXPECT_THROW(sets->Item(2), host::HostError);
+  EXPECT_THROW(sets->Item(-1), host::HostError);
+
+  // A set fetched again is the same set.
+  first->Select(host::kSelectAll, std::nullopt, std::nullopt, LayerFilter("Visible"));
+  EXPECT_EQ(sets->Item("Picker")->Count(), 3);
+  EXPECT_THROW(first->Item(3), host::HostError);
+  first->Clear();
+  EXPECT_EQ(sets->Item("Picker")->Count(), 0);
+
+  // Sets belong to the open drawing and are not saved with it.
+  document->Close(true);
+  EXPECT_EQ(Open()->SelectionSets()->Count(), 0);
+}
+
+TEST_F(HostTest, LayerFilterIgnoresCaseAndCoversAllSpacesInDrawingOrder) {
+  auto document = Open();
+  auto set = document->SelectionSets()->Add("frames");
+  set->Select(host::kSelectAll, std::nullopt, std::nullopt, LayerFilter("zervik_frame_layer"));
+  // The model's INSERT and LINE (on a layer spelt in lower case), the active paper space's LINE
+  // and Layout2's LINE.
+  std::vector<std::string> names = Names(*set);
+  std::sort(names.begin(), names.end());
+  EXPECT_THAT(names, ElementsAre("AcDbBlockReference", "AcDbLine", "AcDbLine", "AcDbLine"));
+
+  // Selecting again adds nothing twice; the order stays that of the drawing.
+  const std::vector<std::string> once = Names(*set);
+  set->Select(host::kSelectAll, std::nullopt, std::nullopt, LayerFilter("ZERVIK_FRAME_LAYER"));
+  EXPECT_THAT(Names(*set), ElementsAreArray(once));
+
+  set->Clear();
+  set->Select(host::kSelectAll, std::nullopt, std::nullopt, LayerFilter("NoSuchLayer"));
+  EXPECT_EQ(set->Count(), 0);
+  EXPECT_THROW(set->Select(3, std::nullopt, std::nullopt, std::nullopt), host::HostError);
+  EXPECT_THROW(set->Select(host::kSelectAll, std::nullopt, std::nullopt,
+                           host::SelectionFilter{{8, 62}, {"0", "1"}}),
+               host::HostError);
+}
+
+struct WindowCase {
+  const char* what;
+  Point corner1;
+  Point corner2;
+  std::vector<std::string> expected;  // object names in drawing order
+};
+
+TEST_F(HostTest, WindowTakesEntitiesLyingEntirelyInsideTheActiveSpace) {
+  // Model space: the visible LINE (100,100)-(110,110) with a frozen and an off LINE inside it;
+  // the frame INSERT at (200,200) whose extent runs to the nested circle's (206,206).
+  const std::vector<WindowCase> cases = {
+      {"touching every edge", {100, 100, 0}, {110, 110, 0}, {"AcDbLine"}},
+      {"corners given the other way round", {110, 100, 0}, {100, 110, 0}, {"AcDbLine"}},
+      {"crossing the left edge", {100.5, 99, 0}, {111, 111, 0}, {}},
+      {"crossing the top edge", {99, 99, 0}, {111, 109.5, 0}, {}},
+      {"around the nested block reference", {199, 199, 0}, {207, 207, 0}, {"AcDbBlockReference"}},
+      {"cutting through the nested block", {199, 199, 0}, {205, 205, 0}, {}},
+      {"empty area", {500, 500, 0}, {600, 600, 0}, {}},
+  };
+  auto document = Open();
+  auto set = document->SelectionSets()->Add("Picker");
+  for (const WindowCase& c : cases) {
+    set->Clear();
+    set->Select(host::kSelectWindow, c.corner1, c.corner2, std::nullopt);
+    EXPECT_THAT(Names(*set), ElementsAreArray(c.expected)) << c.what;
+  }
+}
+
+TEST_F(HostTest, WindowFollowsTheActiveSpaceAndNewEntities) {
+  auto document = Open();
+  auto set = document->SelectionSets()->Add("Picker");
+  const Point low{99, 99, 0}, high{111, 111, 0};
+
+  document->SetActiveSpace(host::kPaperSpace);
+  set->Select(host::kSelectWindow, low, high, std::nullopt);
+  ASSERT_EQ(set->Count(), 1);
+  EXPECT_EQ(set->Item(0)->ObjectName(), "AcDbLine");  // the paper space's own LINE
+
+  // An entity added to the paper space is found at once; model space entities never are.
+  document->PaperSpace()->AddMText({103, 108, 0}, 5, "note");
+  set->Clear();
+  set->Select(host::kSelectWindow, low, high, std::nullopt);
+  EXPECT_THAT(Names(*set), ElementsAre("AcDbLine", "AcDbMText"));
+
+  document->SetActiveSpace(host::kModelSpace);
+  set->Clear();
+  set->Select(host::kSelectWindow, Point{400, 400, 0}, Point{500, 500, 0}, std::nullopt);
+  EXPECT_THAT(Names(*set), IsEmpty());
+  auto added = document->ModelSpace()->AddMText({410, 490, 0}, 20, "late");
+  set->Select(host::kSelectWindow, Point{400, 400, 0}, Point{500, 500, 0}, std::nullopt);
+  ASSERT_EQ(set->Count(), 1);
+  EXPECT_EQ(set->Item(0)->TextString(), "late");
+
+  // Turned about the origin, it leaves the window.
+  added->Rotate({0, 0, 0}, 3.14159265358979 / 2);
+  set->Clear();
+  set->Select(host::kSelectWindow, Point{400, 400, 0}, Point{500, 500, 0}, std::nullopt);
+  EXPECT_THAT(Names(*set), IsEmpty());
+}
+
+}  // namespace
+}  // namespace korvelin::engine::testing
