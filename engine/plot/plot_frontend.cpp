@@ -1,0 +1,316 @@
+#include "engine/plot/plot_frontend.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/geometry/tessellate.h"
+#include "engine/geometry/text_metrics.h"
+#include "engine/geometry/transform.h"
+#include "engine/plot/aci_colours.h"
+#include "engine/plot/clip.h"
+#include "engine/plot/dwf_backend.h"
+#include "engine/plot/plot_error.h"
+#include "engine/plot/svg_backend.h"
+
+namespace korvelin::engine::plot {
+
+namespace {
+
+using geometry::Affine2D;
+using geometry::Box;
+using geometry::Shape;
+using geometry::Vec3;
+
+// The default lineweight (0.25 mm) in hundredths of a millimetre.
+constexpr int kDefaultLineweight = 25;
+
+// What a block's contents inherit from the reference that places them.
+struct Context {
+  Affine2D transform;  // block coordinates -> world
+  bool identity = true;
+  int depth = 0;                   // 0 in the plotted space, 1 inside a block, ...
+  PlotLayer layer;                 // what layer 0 stands for inside the block
+  Rgb blockColour{255, 255, 255};  // what a by-block colour resolves to
+  int blockLineweight = kLineweightDefault;
+};
+
+TextAlignment ToAlignment(geometry::TextAlign align) {
+  switch (align) {
+    case geometry::TextAlign::kCenter:
+      return TextAlignment::kCenter;
+    case geometry::TextAlign::kRight:
+      return TextAlignment::kRight;
+    default:
+      return TextAlignment::kLeft;
+  }
+}
+
+class FrontEnd {
+ public:
+  FrontEnd(const PlotSource& source, const Box& window, Backend& backend,
+           const PlotOptions& options)
+      : source_(source), window_(window), backend_(backend), options_(options) {}
+
+  PlotReport Run() {
+    PageSetup page;
+    page.widthMm = window_.maxX - window_.minX;
+    page.heightMm = window_.maxY - window_.minY;
+    page.window = window_;
+    page.title = options_.title;
+    backend_.BeginPage(page);
+    const Context top;
+    source_.VisitSpace(window_, [&](const PlotEntity& entity) { Entity(entity, top); });
+    backend_.EndPage();
+    return std::move(report_);
+  }
+
+ private:
+  Vec2 Paper(const Vec2& p) const { return {p.x - window_.minX, p.y - window_.minY}; }
+
+  Rgb ResolveColour(const PlotEntity& entity, const PlotLayer& layer, const Context& context) {
+    if (entity.trueColour >= 0) return TrueColour(entity.trueColour);
+    if (entity.colour == kColourByBlock) return context.blockColour;
+    if (entity.colour == kColourByLayer || entity.colour < 0 || entity.colour > 255) {
+      return layer.trueColour >= 0 ? TrueColour(layer.trueColour) : AciColour(layer.colour);
+    }
+    return AciColour(entity.colour);
+  }
+
+  // Hundredths of a millimetre, or kLineweightDefault.
+  static int ResolveLineweight(const PlotEntity& entity, const PlotLayer& layer,
+                               const Context& context) {
+    int value = entity.lineweight;
+    if (value == kLineweightByLayer) value = layer.lineweight;
+    if (value == kLineweightByBlock) value = context.blockLineweight;
+    return value < 0 ? kLineweightDefault : value;
+  }
+
+  double LineweightMm(int hundredths) const {
+    if (!options_.lineweightDisplay) return 0.0;
+    return (hundredths < 0 ? kDefaultLineweight : hundredths) / 100.0;
+  }
+
+  void Note(const std::string& note) {
+    if (std::find(report_.notes.begin(), report_.notes.end(), note) == report_.notes.end()) {
+      report_.notes.push_back(note);
+    }
+  }
+
+  void Entity(const PlotEntity& entity, const Context& context) {
+    if (++report_.entities > options_.maxEntities) {
+      throw PlotError("the plot window holds more than " + std::to_string(options_.maxEntities) +
+                      " entities with its block contents; plot stopped");
+    }
+    if (entity.shape == nullptr) return;
+    // Inside a block, layer 0 stands for the layer of the reference.
+    const bool onReferenceLayer = context.depth > 0 && entity.layer == "0";
+    const PlotLayer layer = onReferenceLayer ? context.layer : source_.Layer(entity.layer);
+    if (layer.frozen) return;  // a frozen layer hides a reference's whole contents too
+    const Rgb colour = OnWhitePaper(ResolveColour(entity, layer, context));
+    const int lineweight = ResolveLineweight(entity, layer, context);
+
+    if (const auto* insert = std::get_if<geometry::InsertShape>(entity.shape)) {
+      Context inner;
+      inner.depth = context.depth + 1;
+      inner.layer = layer;
+      inner.blockColour = colour;
+      inner.blockLineweight = lineweight;
+      Expand(*insert, context, inner);
+      Context attributes = context;
+      attributes.blockColour = colour;
+      attributes.blockLineweight = lineweight;
+      for (const PlotEntity& attribute : entity.attributes) Entity(attribute, attributes);
+      return;
+    }
+    if (layer.off || !layer.plot) return;
+    Draw(*entity.shape, context, colour, LineweightMm(lineweight));
+  }
+
+  void Expand(const geometry::InsertShape& insert, const Context& outer, Context inner) {
+    if (inner.depth > kMaxBlockDepth) {
+      Note("block \"" + insert.blockName + "\" nested deeper than " +
+           std::to_string(kMaxBlockDepth) + " levels (or containing itself): left out there");
+      return;
+    }
+    const long long columns = std::max(1, insert.columns);
+    const long long rows = std::max(1, insert.rows);
+    const long long cells = std::min(columns * rows, kMaxArrayCells);
+    if (columns * rows > kMaxArrayCells) {
+      Note("array of block \"" + insert.blockName + "\" has " + std::to_string(columns * rows) +
+           " cells: only the first " + std::to_string(kMaxArrayCells) + " plotted");
+    }
+    for (long long cell = 0; cell < cells; ++cell) {
+      const int column = static_cast<int>(cell % columns);
+      const int row = static_cast<int>(cell / columns);
+      Vec3 base;
+      bool ready = false;
+      const bool found = source_.VisitBlock(insert.blockName, base, [&](const PlotEntity& e) {
+        if (!ready) {
+          inner.transform = geometry::Compose(
+              outer.transform, geometry::ArrayCellTransform(insert, {base.x, base.y}, column, row));
+          inner.identity = false;
+          ready = true;
+        }
+        Entity(e, inner);
+      });
+      if (!found) {
+        Note("block \"" + insert.blockName + "\" does not exist: its references are left out");
+        return;
+      }
+    }
+  }
+
+  void Draw(const Shape& shape, const Context& context, Rgb colour, double lineweightMm) {
+    if (std::holds_alternative<std::monostate>(shape)) return;
+    if (!context.identity) {
+      DrawWorld(geometry::Transformed(shape, context.transform, kPlotTolerance), colour,
+                lineweightMm);
+    } else {
+      DrawWorld(shape, colour, lineweightMm);
+    }
+  }
+
+  void DrawWorld(const Shape& shape, Rgb colour, double lineweightMm) {
+    if (const auto* text = std::get_if<geometry::TextShape>(&shape)) {
+      Texts(geometry::LayoutText(*text), text->style, colour);
+      return;
+    }
+    if (const auto* mtext = std::get_if<geometry::MTextShape>(&shape)) {
+      Texts(geometry::LayoutText(*mtext), mtext->style, colour);
+      return;
+    }
+    if (const auto* image = std::get_if<geometry::ImageShape>(&shape)) {
+      Picture(*image);
+      return;
+    }
+    const geometry::Tessellation flat = geometry::Tessellate(shape, kPlotTolerance);
+    if (flat.capped) Note("a hatch pattern was cut short at its segment cap");
+    for (const auto& polyline : flat.polylines) Stroke(polyline, colour, lineweightMm);
+    if (!flat.filled.empty()) {
+      if (flat.evenOdd) {
+        Fill(flat.filled, colour);
+      } else {
+        for (const auto& ring : flat.filled) Fill({ring}, colour);
+      }
+    }
+    for (const geometry::Segment& segment : flat.patternSegments) {
+      const Vec2 points[2] = {segment.from, segment.to};
+      Stroke(points, colour, lineweightMm);
+    }
+  }
+
+  void Stroke(std::span<const Vec2> points, Rgb colour, double lineweightMm) {
+    for (auto& run : ClipPolyline(points, window_)) {
+      for (Vec2& p : run) p = Paper(p);
+      backend_.Polyline(run, colour, lineweightMm);
+    }
+  }
+
+  void Fill(const std::vector<geometry::Ring>& rings, Rgb colour) {
+    std::vector<Ring> kept;
+    for (const auto& ring : rings) {
+      Ring clipped = ClipRing(ring, window_);
+      if (clipped.empty()) continue;
+      for (Vec2& p : clipped) p = Paper(p);
+      kept.push_back(std::move(clipped));
+    }
+    if (!kept.empty()) backend_.FilledPolygon(kept, colour);
+  }
+
+  void Texts(const std::vector<geometry::TextLine>& lines, const std::string& style, Rgb colour) {
+    for (const geometry::TextLine& line : lines) {
+      if (line.text.empty()) continue;
+      Box box;
+      for (const Vec2& corner : geometry::TextLineCorners(line)) box.Extend(corner);
+      if (!window_.Intersects(box)) continue;
+      TextRun run;
+      run.text = line.text;
+      run.position = Paper(line.anchor);
+      run.alignment = ToAlignment(line.alignment);
+      run.advance = line.advance;
+      run.height = line.height;
+      run.widthFactor = line.widthFactor;
+      run.rotation = line.rotation;
+      run.oblique = line.oblique;
+      run.backward = line.backward;
+      run.upsideDown = line.upsideDown;
+      run.fontName = source_.FontName(style);
+      run.colour = colour;
+      backend_.Text(run);
+    }
+  }
+
+  void Picture(const geometry::ImageShape& image) {
+    const Vec2 origin{image.insert.x, image.insert.y};
+    const Vec2 u{image.u.x * image.pixelsU, image.u.y * image.pixelsU};
+    const Vec2 v{image.v.x * image.pixelsV, image.v.y * image.pixelsV};
+    const std::array<Vec2, 4> corners = {origin, Vec2{origin.x + u.x, origin.y + u.y},
+                                         Vec2{origin.x + u.x + v.x, origin.y + u.y + v.y},
+                                         Vec2{origin.x + v.x, origin.y + v.y}};
+    Box box;
+    for (const Vec2& corner : corners) box.Extend(corner);
+    if (!window_.Intersects(box)) return;
+    std::array<Vec2, 4> paper;
+    for (std::size_t i = 0; i < 4; ++i) paper[i] = Paper(corners[i]);
+    backend_.Image(paper, image.path);
+  }
+
+  const PlotSource& source_;
+  Box window_;
+  Backend& backend_;
+  PlotOptions options_;
+  PlotReport report_;
+};
+
+bool EndsWithSvg(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".svg";
+}
+
+}  // namespace
+
+PlotReport PlotWindow(const PlotSource& source, const Vec2& corner1, const Vec2& corner2,
+                      Backend& backend, const PlotOptions& options) {
+  Box window;
+  window.Extend(corner1);
+  window.Extend(corner2);
+  const bool finite = std::isfinite(window.minX) && std::isfinite(window.minY) &&
+                      std::isfinite(window.maxX) && std::isfinite(window.maxY);
+  if (!finite || !(window.maxX > window.minX) || !(window.maxY > window.minY)) {
+    throw PlotError("the plot window (" + std::to_string(corner1.x) + ", " +
+                    std::to_string(corner1.y) + ") - (" + std::to_string(corner2.x) + ", " +
+                    std::to_string(corner2.y) + ") has no area");
+  }
+  return FrontEnd(source, window, backend, options).Run();
+}
+
+PlotResult PlotToFile(const PlotSource& source, const LayoutSettings& layoutSettings,
+                      const std::filesystem::path& path) {
+  PlotOptions options;
+  options.lineweightDisplay = layoutSettings.lineweightDisplay;
+  options.title = layoutSettings.drawingName;
+  if (EndsWithSvg(path)) {
+    SvgBackend svg(path);
+    PlotReport report = PlotWindow(source, layoutSettings.windowLowerLeft,
+                                   layoutSettings.windowUpperRight, svg, options);
+    return {true, {}, std::move(report.notes)};
+  }
+  if (layoutSettings.configName != kDwfPlotterConfig) {
+    PlotResult refused;
+    refused.reason = "no plotter is known for the configuration \"" + layoutSettings.configName +
+                     "\"; only \"" + std::string(kDwfPlotterConfig) + "\" plots";
+    return refused;
+  }
+  DwfBackend dwf(path);
+  PlotReport report = PlotWindow(source, layoutSettings.windowLowerLeft,
+                                 layoutSettings.windowUpperRight, dwf, options);
+  if (dwf.droppedTexts() > 0) {
+    report.notes.push_back(std::to_string(dwf.droppedTexts()) +
+                           " text runs starting outside the page left out of the DWF stream");
+  }
+  return {true, {}, std::move(report.notes)};
+}
+
+}  // namespace korvelin::engine::plot

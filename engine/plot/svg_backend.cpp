@@ -1,0 +1,212 @@
+#include "engine/plot/svg_backend.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/plot/file_output.h"
+#include "engine/plot/plot_error.h"
+
+namespace korvelin::engine::plot {
+
+namespace {
+
+// Numbers are rounded to a micrometre: enough for any printer, and keeps the file short.
+double Micrometre(double value) {
+  const double rounded = std::nearbyint(value * 1000.0) / 1000.0;
+  return rounded == 0.0 ? 0.0 : rounded;  // no "-0"
+}
+
+std::string ColourText(Rgb colour) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", colour.r, colour.g, colour.b);
+  return buffer;
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        // Control characters other than tab are not allowed in XML 1.0.
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
+          out += ' ';
+        } else {
+          out += c;
+        }
+    }
+  }
+}
+
+}  // namespace
+
+SvgBackend::SvgBackend(std::filesystem::path path) : path_(std::move(path)) {}
+
+void SvgBackend::Number(double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, Micrometre(value));
+  out_.append(buffer, result.ptr);
+}
+
+void SvgBackend::PaperPoint(const Vec2& p) {
+  Number(p.x);
+  out_ += ',';
+  Number(page_.heightMm - p.y);
+}
+
+void SvgBackend::BeginPage(const PageSetup& page) {
+  if (!(page.widthMm > 0.0) || !(page.heightMm > 0.0) || !std::isfinite(page.widthMm) ||
+      !std::isfinite(page.heightMm)) {
+    throw PlotError("SVG page for " + path_.string() + " has no size");
+  }
+  page_ = page;
+  out_.clear();
+  out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" ";
+  out_ += "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"";
+  Number(page.widthMm);
+  out_ += "mm\" height=\"";
+  Number(page.heightMm);
+  out_ += "mm\" viewBox=\"0 0 ";
+  Number(page.widthMm);
+  out_ += ' ';
+  Number(page.heightMm);
+  out_ += "\">\n";
+  if (!page.title.empty()) {
+    out_ += "<title>";
+    AppendEscaped(out_, page.title);
+    out_ += "</title>\n";
+  }
+  out_ += "<rect x=\"0\" y=\"0\" width=\"";
+  Number(page.widthMm);
+  out_ += "\" height=\"";
+  Number(page.heightMm);
+  out_ += "\" fill=\"#ffffff\"/>\n";
+}
+
+void SvgBackend::Polyline(std::span<const Vec2> points, Rgb colour, double lineweightMm) {
+  if (points.size() < 2) return;
+  // A thinnest line (0) is drawn a tenth of a millimetre wide so that it shows in previews.
+  const double width = lineweightMm > 0.0 ? lineweightMm : 0.1;
+  out_ += "<polyline fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke=\"";
+  out_ += ColourText(colour);
+  out_ += "\" stroke-width=\"";
+  Number(width);
+  out_ += "\" points=\"";
+  bool first = true;
+  for (const Vec2& p : points) {
+    if (!first) out_ += ' ';
+    first = false;
+    PaperPoint(p);
+  }
+  out_ += "\"/>\n";
+}
+
+void SvgBackend::FilledPolygon(const std::vector<Ring>& rings, Rgb colour) {
+  out_ += "<path fill-rule=\"evenodd\" stroke=\"none\" fill=\"";
+  out_ += ColourText(colour);
+  out_ += "\" d=\"";
+  bool any = false;
+  for (const Ring& ring : rings) {
+    if (ring.size() < 3) continue;
+    out_ += any ? " M" : "M";
+    any = true;
+    bool first = true;
+    for (const Vec2& p : ring) {
+      if (!first) out_ += " L";
+      first = false;
+      PaperPoint(p);
+    }
+    out_ += " Z";
+  }
+  out_ += "\"/>\n";
+}
+
+void SvgBackend::Text(const TextRun& run) {
+  if (run.text.empty()) return;
+  out_ += "<text font-family=\"";
+  AppendEscaped(out_, run.fontName.empty() ? std::string_view("Arial") : run.fontName);
+  out_ += "\" font-size=\"";
+  Number(run.height / kSvgCapHeightRatio);
+  out_ += "\" fill=\"";
+  out_ += ColourText(run.colour);
+  out_ += "\" text-anchor=\"";
+  out_ += run.alignment == TextAlignment::kCenter  ? "middle"
+          : run.alignment == TextAlignment::kRight ? "end"
+                                                   : "start";
+  out_ += "\" transform=\"translate(";
+  PaperPoint(run.position);
+  out_ += ") rotate(";
+  Number(-run.rotation);
+  out_ += ')';
+  if (run.oblique != 0.0) {
+    out_ += " skewX(";
+    Number(-run.oblique);
+    out_ += ')';
+  }
+  const double sx = run.widthFactor * (run.backward ? -1.0 : 1.0);
+  const double sy = run.upsideDown ? -1.0 : 1.0;
+  if (sx != 1.0 || sy != 1.0) {
+    out_ += " scale(";
+    Number(sx);
+    out_ += ',';
+    Number(sy);
+    out_ += ')';
+  }
+  out_ += '"';
+  if (run.advance > 0.0 && run.widthFactor > 0.0) {
+    // The length before the width-factor scale, so that the run spans its model length.
+    out_ += " textLength=\"";
+    Number(run.advance / run.widthFactor);
+    out_ += "\" lengthAdjust=\"spacingAndGlyphs\"";
+  }
+  out_ += " xml:space=\"preserve\">";
+  AppendEscaped(out_, run.text);
+  out_ += "</text>\n";
+}
+
+void SvgBackend::Image(const std::array<Vec2, 4>& corners, const std::string& path) {
+  // The unit square of <image> maps (0,0) to the top-left corner, x along the top edge and y down
+  // the left edge.
+  const Vec2 topLeft{corners[3].x, page_.heightMm - corners[3].y};
+  const Vec2 topRight{corners[2].x, page_.heightMm - corners[2].y};
+  const Vec2 bottomLeft{corners[0].x, page_.heightMm - corners[0].y};
+  out_ += "<image x=\"0\" y=\"0\" width=\"1\" height=\"1\" preserveAspectRatio=\"none\" ";
+  out_ += "transform=\"matrix(";
+  Number(topRight.x - topLeft.x);
+  out_ += ' ';
+  Number(topRight.y - topLeft.y);
+  out_ += ' ';
+  Number(bottomLeft.x - topLeft.x);
+  out_ += ' ';
+  Number(bottomLeft.y - topLeft.y);
+  out_ += ' ';
+  Number(topLeft.x);
+  out_ += ' ';
+  Number(topLeft.y);
+  out_ += ")\" xlink:href=\"";
+  AppendEscaped(out_, path);
+  out_ += "\"/>\n";
+}
+
+void SvgBackend::EndPage() {
+  if (out_.empty()) throw PlotError("SVG page of " + path_.string() + " ended before it began");
+  out_ += "</svg>\n";
+  WriteFileAtomically(path_, out_);
+}
+
+}  // namespace korvelin::engine::plot

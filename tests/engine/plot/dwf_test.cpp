@@ -1,0 +1,292 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+
+#include "engine/plot/dwf_backend.h"
+#include "engine/plot/plot_error.h"
+#include "engine/plot/plot_frontend.h"
+#include "engine/plot/w2d_reader.h"
+#include "engine/plot/w2d_writer.h"
+#include "frame_fixture.h"
+#include "plot_test_files.h"
+
+namespace korvelin::engine::plot {
+namespace {
+
+using testing::FrameSettings;
+using testing::FrameSource;
+using testing::FrameTexts;
+using ::testing::HasSubstr;
+using testing::ReadWholeFile;
+using testing::ScratchFolder;
+
+const std::regex kUuid("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+
+struct PlottedFrame {
+  std::string file;
+  DwfPackage package;
+  pugi::xml_document manifest;
+  pugi::xml_document descriptor;
+  std::string graphicsHref;
+  std::string stream;
+};
+
+// Plots the frame fixture to DWF and unpacks it; every step asserts.
+void PlotFrame(const ScratchFolder& folder, PlottedFrame& out) {
+  const auto path = folder / "a.dwg_1221153530353.dwf";
+  const PlotResult result = PlotToFile(FrameSource(), FrameSettings(), path);
+  ASSERT_TRUE(result.written) << result.reason;
+  out.file = ReadWholeFile(path);
+  out.package = ReadDwfPackage(out.file);
+  ASSERT_TRUE(out.package.entries.count("manifest.xml"));
+  ASSERT_TRUE(out.manifest.load_string(out.package.entries["manifest.xml"].c_str()));
+  const pugi::xml_node toc = out.manifest.child("dwf:Manifest")
+                                 .child("dwf:Sections")
+                                 .child("dwf:Section")
+                                 .child("dwf:Toc");
+  const std::string descriptorHref =
+      toc.find_child_by_attribute("dwf:Resource", "role", "descriptor").attribute("href").value();
+  out.graphicsHref = toc.find_child_by_attribute("dwf:Resource", "role", "2d streaming graphics")
+                         .attribute("href")
+                         .value();
+  ASSERT_TRUE(out.package.entries.count(descriptorHref)) << descriptorHref;
+  ASSERT_TRUE(out.package.entries.count(out.graphicsHref)) << out.graphicsHref;
+  ASSERT_TRUE(out.descriptor.load_string(out.package.entries[descriptorHref].c_str()));
+  out.stream = out.package.entries[out.graphicsHref];
+}
+
+TEST(DwfPlot, ContainerIsTheHeaderThenAZipWithOffsetsFromTheFileStart) {
+  ScratchFolder folder;
+  PlottedFrame frame;
+  ASSERT_NO_FATAL_FAILURE(PlotFrame(folder, frame));
+  EXPECT_EQ(frame.file.substr(0, 16), std::string("(DWF V06.00)PK\x03\x04", 16));
+  EXPECT_EQ(frame.package.firstLocalHeader, 12u);
+  EXPECT_EQ(frame.package.order.front(), "manifest.xml");
+  EXPECT_EQ(frame.package.order.size(), 3u);
+  // Nothing but the plot file is left in the folder (no temporary file).
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    ++files;
+  }
+  EXPECT_EQ(files, 1);
+  // An independent reader agrees, without warnings about offsets.
+  if (std::system("command -v unzip > /dev/null 2>&1") == 0) {
+    const std::string command =
+        "unzip -tq '" + (folder / "a.dwg_1221153530353.dwf").string() + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    const int status = pclose(pipe);
+    EXPECT_THAT(output, HasSubstr("No errors detected"));
+    EXPECT_THAT(output, ::testing::Not(HasSubstr("warning")));
+    EXPECT_THAT(output, ::testing::Not(HasSubstr("extra bytes")));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
+
+TEST(DwfPlot, ManifestAndDescriptorDescribeOnePageAtOneToOne) {
+  ScratchFolder folder;
+  PlottedFrame frame;
+  ASSERT_NO_FATAL_FAILURE(PlotFrame(folder, frame));
+
+  const pugi::xml_node manifest = frame.manifest.document_element();
+  EXPECT_STREQ(manifest.name(), "dwf:Manifest");
+  EXPECT_STREQ(manifest.attribute("xmlns:dwf").value(), "DWF-Manifest:6.0");
+  EXPECT_STREQ(manifest.attribute("version").value(), "6.0");
+  EXPECT_TRUE(std::regex_match(manifest.attribute("objectId").value(), kUuid));
+  EXPECT_STREQ(manifest.first_child().name(), "dwf:Interfaces");
+  EXPECT_STREQ(manifest.last_child().name(), "dwf:Sections");
+  const pugi::xml_node interface = manifest.child("dwf:Interfaces").child("dwf:Interface");
+  EXPECT_STREQ(interface.attribute("name").value(), "ePlot");
+  EXPECT_STREQ(interface.attribute("objectId").value(), "715941D4-1AC2-4545-8185-BC40E053B551");
+  const pugi::xml_node section = manifest.child("dwf:Sections").child("dwf:Section");
+  EXPECT_STREQ(section.attribute("type").value(), "com.autodesk.dwf.ePlot");
+  EXPECT_FALSE(std::string(section.attribute("name").value()).empty());
+  EXPECT_STREQ(section.child("dwf:Source").attribute("href").value(), "a.dwg");
+  const pugi::xml_node graphics = section.child("dwf:Toc").find_child_by_attribute(
+      "dwf:Resource", "role", "2d streaming graphics");
+  EXPECT_STREQ(graphics.attribute("mime").value(), "application/x-w2d");
+
+  const pugi::xml_node page = frame.descriptor.document_element();
+  EXPECT_STREQ(page.name(), "ePlot:Page");
+  EXPECT_STREQ(page.attribute("xmlns:ePlot").value(), "DWF-ePlot:1.2");
+  EXPECT_STREQ(page.attribute("version").value(), "1.2");
+  EXPECT_FALSE(std::string(page.attribute("name").value()).empty());
+  const pugi::xml_node paper = page.child("ePlot:Paper");
+  EXPECT_STREQ(paper.attribute("units").value(), "mm");
+  EXPECT_STREQ(paper.attribute("width").value(), "420");
+  EXPECT_STREQ(paper.attribute("height").value(), "297");
+  EXPECT_STREQ(paper.attribute("color").value(), "255 255 255");
+  EXPECT_STREQ(paper.attribute("clip").value(), "0 0 420 297");
+  const pugi::xml_node resource = page.child("ePlot:Resources").child("ePlot:GraphicResource");
+  EXPECT_STREQ(resource.attribute("role").value(), "2d streaming graphics");
+  EXPECT_STREQ(resource.attribute("mime").value(), "application/x-w2d");
+  EXPECT_EQ(resource.attribute("href").value(), frame.graphicsHref);
+  EXPECT_TRUE(std::regex_match(resource.attribute("objectId").value(), kUuid));
+  EXPECT_STREQ(resource.attribute("transform").value(), "0.001 0 0 0 0 0.001 0 0 0 0 1 0 0 0 0 1");
+}
+
+TEST(DwfPlot, StreamParsesWholeAndHoldsEveryText) {
+  ScratchFolder folder;
+  PlottedFrame frame;
+  ASSERT_NO_FATAL_FAILURE(PlotFrame(folder, frame));
+  // Plain ASCII throughout: text beyond ASCII goes in the hex form.
+  for (std::size_t i = 0; i < frame.stream.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(frame.stream[i]);
+    ASSERT_TRUE(byte == '\n' || (byte >= 0x20 && byte <= 0x7E)) << "byte offset " << i;
+  }
+  EXPECT_THAT(frame.stream, HasSubstr("\"004D006100DF"));  // "Maß"
+  EXPECT_THAT(frame.stream, HasSubstr("'it\\'s C:\\\\dwg\\\\a.dwg'"));
+
+  W2dPage page;
+  ASSERT_NO_THROW(page = ReadW2d(frame.stream));
+  EXPECT_EQ(page.geometryBeforeColour, 0);
+  std::vector<std::string> texts;
+  for (const W2dText& text : page.texts) texts.push_back(text.text);
+  EXPECT_THAT(texts, ::testing::UnorderedElementsAreArray(FrameTexts()));
+
+  // The border: 10 mm inside the page, white plotted black, lineweights off: the thinnest.
+  const W2dPolyline& border = page.polylines.front();
+  EXPECT_EQ(border.colour, (Rgb{0, 0, 0}));
+  EXPECT_EQ(border.lineWeight, 0);
+  EXPECT_FALSE(border.filled);
+  EXPECT_EQ(border.points.front(), (W2dPoint{10000, 10000}));
+  EXPECT_EQ(border.points[2], (W2dPoint{410000, 287000}));
+  // The hatch with a hole is one filled contour set.
+  ASSERT_EQ(page.contours.size(), 1u);
+  EXPECT_EQ(page.contours[0].rings.size(), 2u);
+  EXPECT_TRUE(page.contours[0].filled);
+  EXPECT_EQ(page.contours[0].colour, (Rgb{255, 0, 0}));
+  // The text inside the turned block reference is turned a quarter.
+  const auto tag = std::find_if(page.texts.begin(), page.texts.end(),
+                                [](const W2dText& t) { return t.text == "PART-42"; });
+  ASSERT_NE(tag, page.texts.end());
+  EXPECT_EQ(tag->font.rotation, 16384);
+  EXPECT_EQ(tag->position, (W2dPoint{300000, 150000}));
+  EXPECT_EQ(tag->colour, (Rgb{255, 0, 255}));
+  EXPECT_EQ(tag->font.height, 4000);
+}
+
+TEST(DwfPlot, LineweightsPlotInLogicalUnitsWhenShown) {
+  ScratchFolder folder;
+  auto settings = FrameSettings();
+  settings.lineweightDisplay = true;
+  const auto path = folder / "lw.dwf";
+  ASSERT_TRUE(PlotToFile(FrameSource(), settings, path).written);
+  const DwfPackage package = ReadDwfPackage(ReadWholeFile(path));
+  for (const auto& [name, bytes] : package.entries) {
+    if (name.ends_with(".w2d")) {
+      EXPECT_EQ(ReadW2d(bytes).polylines.front().lineWeight, 700);
+    }
+  }
+}
+
+TEST(DwfPlot, UnknownPlotterConfigurationWritesNothing) {
+  ScratchFolder folder;
+  for (const char* config : {"DWF6 ePlot", "dwf6 eplot.pc3", "", "Plotter X.pc3"}) {
+    const auto path = folder / "x.dwf";
+    const PlotResult result = PlotToFile(FrameSource(), FrameSettings(config), path);
+    EXPECT_FALSE(result.written) << config;
+    EXPECT_THAT(result.reason, HasSubstr("\"" + std::string(config) + "\""));
+    EXPECT_FALSE(std::filesystem::exists(path)) << config;
+  }
+}
+
+TEST(DwfPlot, FolderThatCannotBeWrittenFailsNamingTheFile) {
+  ScratchFolder folder;
+  const auto path = folder / "missing" / "a.dwf";
+  try {
+    PlotToFile(FrameSource(), FrameSettings(), path);
+    FAIL() << "no PlotError";
+  } catch (const PlotError& error) {
+    EXPECT_THAT(error.what(), HasSubstr(path.string()));
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(DwfPlot, FailedPlotLeavesAnEarlierFileUntouched) {
+  ScratchFolder folder;
+  const auto path = folder / "a.dwf";
+  { std::ofstream(path) << "earlier"; }
+  auto settings = FrameSettings();
+  settings.windowUpperRight = {3e6, 0};  // wider than the W2D coordinates reach
+  EXPECT_THROW(PlotToFile(FrameSource(), settings, path), PlotError);
+  EXPECT_EQ(ReadWholeFile(path), "earlier");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST(W2dWriter, WritesARunMirroredBothWaysHalfATurnOn) {
+  W2dWriter writer(100, 100);
+  TextRun run;
+  run.text = "X";
+  run.position = {50, 50};
+  run.rotation = 30;
+  run.backward = true;
+  run.upsideDown = true;
+  ASSERT_TRUE(writer.Text(run));
+  const W2dPage page = ReadW2d(writer.Finish());
+  ASSERT_EQ(page.texts.size(), 1u);
+  EXPECT_EQ(page.texts[0].font.rotation, 38229);  // 210 degrees
+  EXPECT_EQ(page.texts[0].position, (W2dPoint{50000, 50000}));
+}
+
+TEST(W2dWriter, QuotesStringsAsTheStreamWantsThem) {
+  const struct {
+    const char* utf8;
+    const char* quoted;
+  } cases[] = {
+      {"ABC 12", "'ABC 12'"},
+      {"it's", "'it\\'s'"},
+      {"a\\b", "'a\\\\b'"},
+      {"ÄB€", "\"00C4004220AC\""},
+      {"tab\there", "\"00740061006200090068006500720065\""},
+      {"𝄞", "\"D834DD1E\""},
+      {"\xFF", "\"FFFD\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(W2dWriter::QuoteString(c.utf8), c.quoted) << c.utf8;
+}
+
+TEST(W2dWriter, RejectsPagesBeyondTheLogicalRange) {
+  EXPECT_THROW(W2dWriter(3e6, 10), PlotError);
+  EXPECT_THROW(W2dWriter(10, 0), PlotError);
+  EXPECT_NO_THROW(W2dWriter(2'000'000, 10));
+}
+
+TEST(ReadW2d, FailsOnWhatTheWriterNeverWrites) {
+  const struct {
+    const char* name;
+    const char* stream;
+    std::size_t offset;
+  } cases[] = {
+      {"unknown letter", "(W2D V06.00)\nQ 1\n(EndOfDWF)", 13},
+      {"unknown parenthesised", "(W2D V06.00)\n(Foo 1)\n(EndOfDWF)", 13},
+      {"no end", "(W2D V06.00)\n(Color 0,0,0,255)\n", 31},
+      {"not a W2D stream", "(DWF V06.00)", 0},
+      {"raw UTF-8 text", "(W2D V06.00)\n(Text 1,1 'Ma\xC3\x9F')\n(EndOfDWF)", 26},
+      {"negative coordinate", "(W2D V06.00)\nP 2 0,0 -5,3\n(EndOfDWF)", 21},
+      {"more points than the stream holds", "(W2D V06.00)\nP 999 0,0 5,3\n(EndOfDWF)", 15},
+      {"colour out of range", "(W2D V06.00)\n(Color 0,256,0,255)\n(EndOfDWF)", 22},
+      {"something after the end", "(W2D V06.00)\n(EndOfDWF)\nP 2 0,0 1,1", 24},
+      {"flat viewport", "(W2D V06.00)\n(Viewport 'p' 1 4 0,0 1,0 1,1 0,1)\n(EndOfDWF)", 27},
+  };
+  for (const auto& c : cases) {
+    try {
+      ReadW2d(c.stream);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const PlotError& error) {
+      EXPECT_THAT(error.what(), HasSubstr("byte offset " + std::to_string(c.offset) + ":"))
+          << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvelin::engine::plot
