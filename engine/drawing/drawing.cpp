@@ -1,6 +1,7 @@
 #include "engine/drawing/drawing.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "engine/drawing/entity_decoder.h"
@@ -17,8 +18,8 @@ using dxf::TagValue;
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 std::string Key(std::string_view name) {
@@ -50,7 +51,7 @@ struct Drawing::State {
   std::int64_t appIdCount = 0;
   std::map<std::uint64_t, std::vector<std::pair<std::string, std::uint64_t>>> fileDictEntries;
   // Lookups.
-  std::unordered_map<std::uint64_t, EntityId> entityByHandle;
+  std::unordered_map<std::uint64_t, EntityId> entityByHandle;  // added entities
   std::unordered_map<std::uint64_t, std::size_t> objectByHandle;
   std::map<std::string, std::size_t> layerByKey;
   std::map<std::string, std::size_t> blockByKey;
@@ -106,7 +107,9 @@ void Drawing::Load() {
         layer.handle = r.handle;
         for (std::size_t i = r.tags.begin + 1; i < r.xdataBegin; ++i) {
           switch (file_.Code(i)) {
-            case 2: layer.name = file_.Text(i); break;
+            case 2:
+              layer.name = file_.Text(i);
+              break;
             case 70: {
               auto flags = file_.Integer(i);
               layer.frozen = (flags & 1) != 0;
@@ -119,10 +122,17 @@ void Drawing::Load() {
               layer.colour = static_cast<int>(c < 0 ? -c : c);
               break;
             }
-            case 290: layer.plot = file_.Bool(i); break;
-            case 370: layer.lineweight = static_cast<int>(file_.Integer(i)); break;
-            case 420: layer.trueColour = static_cast<std::int32_t>(file_.Integer(i)); break;
-            default: break;
+            case 290:
+              layer.plot = file_.Bool(i);
+              break;
+            case 370:
+              layer.lineweight = static_cast<int>(file_.Integer(i));
+              break;
+            case 420:
+              layer.trueColour = static_cast<std::int32_t>(file_.Integer(i));
+              break;
+            default:
+              break;
           }
         }
         s.layerByKey.emplace(Key(layer.name), layers_.size());
@@ -136,8 +146,10 @@ void Drawing::Load() {
         if (n != dxf::kNoTag && SameName(file_.Text(n), "*Active")) {
           s.activeVport = static_cast<std::size_t>(&r - t.records.data());
           std::size_t i;
-          if ((i = dxf::FindCode(file_, r.tags, 12)) != dxf::kNoTag) view_.centre.x = file_.Double(i);
-          if ((i = dxf::FindCode(file_, r.tags, 22)) != dxf::kNoTag) view_.centre.y = file_.Double(i);
+          if ((i = dxf::FindCode(file_, r.tags, 12)) != dxf::kNoTag)
+            view_.centre.x = file_.Double(i);
+          if ((i = dxf::FindCode(file_, r.tags, 22)) != dxf::kNoTag)
+            view_.centre.y = file_.Double(i);
           if ((i = dxf::FindCode(file_, r.tags, 40)) != dxf::kNoTag) view_.height = file_.Double(i);
           if ((i = dxf::FindCode(file_, r.tags, 41)) != dxf::kNoTag) view_.aspect = file_.Double(i);
         }
@@ -160,43 +172,30 @@ void Drawing::Load() {
     return 0;
   };
 
-  // Objects first, so images can name their files.
   for (std::size_t k = 0; k < structure_.Objects().size(); ++k) {
     const Record& r = structure_.Objects()[k];
     seen(r);
     if (r.handle != 0) s.objectByHandle.emplace(r.handle, k);
     if (k == 0 && r.type == "DICTIONARY") rootDictionary_ = r.handle;
   }
-  ImagePathLookup imagePath = [this](std::uint64_t handle) -> std::string {
-    auto it = state_->objectByHandle.find(handle);
-    if (it == state_->objectByHandle.end()) return {};
-    const Record& def = structure_.Objects()[it->second];
-    std::size_t i = dxf::FindCode(file_, {def.tags.begin + 1, def.xdataBegin}, 1);
-    return i == dxf::kNoTag ? std::string() : file_.Text(i);
-  };
 
-  std::vector<std::vector<TagValue>> followerViews;
-  auto decode = [&](const Record& r) -> EntityId {
+  // Entities get their ids here and are decoded when asked for. An INSERT's attributes take the
+  // ids right after it.
+  std::size_t total = structure_.Entities().size();
+  for (const dxf::Block& b : structure_.Blocks()) total += b.entities.size();
+  sources_.reserve(total);
+  slots_.reserve(total);
+  auto addEntity = [&](const Record& r) -> EntityId {
     seen(r);
-    followerViews.clear();
+    auto id = static_cast<EntityId>(sources_.size());
+    sources_.push_back(&r);
+    slots_.push_back(kNoEntity);
+    bool insert = r.type == "INSERT";
     for (const Record& f : r.followers) {
       seen(f);
-      std::vector<TagValue> fv;
-      for (std::size_t i = f.tags.begin; i < f.tags.end; ++i) fv.push_back(file_.Value(i));
-      followerViews.push_back(std::move(fv));
-    }
-    auto id = static_cast<EntityId>(entities_.size());
-    entities_.emplace_back();
-    DecodeEntity(file_, viewsOf(r), followerViews, imagePath, entities_.back());
-    if (r.handle != 0) s.entityByHandle.emplace(r.handle, id);
-    if (r.type == "INSERT") {
-      for (std::size_t k = 0; k < r.followers.size(); ++k) {
-        if (r.followers[k].type != "ATTRIB") continue;
-        auto aid = static_cast<EntityId>(entities_.size());
-        entities_.emplace_back();
-        DecodeEntity(file_, followerViews[k], {}, imagePath, entities_.back());
-        if (r.followers[k].handle != 0) s.entityByHandle.emplace(r.followers[k].handle, aid);
-        entities_[id].attributes.push_back(aid);
+      if (insert && f.type == "ATTRIB") {
+        sources_.push_back(&f);
+        slots_.push_back(kNoEntity);
       }
     }
     return id;
@@ -208,7 +207,7 @@ void Drawing::Load() {
     BlockDef def;
     def.name = b.name;
     Entity head;
-    DecodeEntity(file_, viewsOf(b.begin), {}, imagePath, head);
+    DecodeEntity(file_, viewsOf(b.begin), {}, {}, head);
     def.basePoint = head.insertionPoint;
     for (std::size_t i = b.begin.tags.begin + 1; i < b.begin.tags.end; ++i) {
       if (file_.Code(i) == 70) {
@@ -217,7 +216,8 @@ void Drawing::Load() {
       }
     }
     def.recordHandle = recordHandleOf(def.name);
-    for (const Record& r : b.entities) def.entities.push_back(decode(r));
+    def.entities.reserve(b.entities.size());
+    for (const Record& r : b.entities) def.entities.push_back(addEntity(r));
     s.blockByKey.emplace(Key(def.name), blocks_.size());
     blocks_.push_back(std::move(def));
   }
@@ -226,9 +226,25 @@ void Drawing::Load() {
   paperSpace_.blockName = "*Paper_Space";
   modelSpace_.recordHandle = recordHandleOf("*Model_Space");
   paperSpace_.recordHandle = recordHandleOf("*Paper_Space");
+  modelSpace_.entities.reserve(structure_.Entities().size());
   for (const Record& r : structure_.Entities()) {
-    EntityId id = decode(r);
-    (entities_[id].paperSpace ? paperSpace_ : modelSpace_).entities.push_back(id);
+    EntityId id = addEntity(r);
+    std::size_t space = dxf::FindCode(file_, {r.tags.begin + 1, r.xdataBegin}, 67);
+    bool paper = space != dxf::kNoTag && file_.Integer(space) == 1;
+    (paper ? paperSpace_ : modelSpace_).entities.push_back(id);
+  }
+  modelSpace_.entities.shrink_to_fit();
+
+  // Handles in files almost always rise in file order; sort only when they do not.
+  byHandle_.reserve(sources_.size());
+  for (EntityId id = 0; id < sources_.size(); ++id) {
+    if (sources_[id]->handle != 0) byHandle_.push_back(id);
+  }
+  auto handleLess = [this](EntityId a, EntityId b) {
+    return sources_[a]->handle < sources_[b]->handle;
+  };
+  if (!std::is_sorted(byHandle_.begin(), byHandle_.end(), handleLess)) {
+    std::stable_sort(byHandle_.begin(), byHandle_.end(), handleLess);
   }
 
   // Layouts with their plot settings.
@@ -247,31 +263,68 @@ void Drawing::Load() {
       PlotSettings& p = layout.plot;
       if (subclass == "AcDbPlotSettings") {
         switch (code) {
-          case 1: p.pageSetupName = file_.Text(i); break;
-          case 2: p.plotterConfig = file_.Text(i); break;
-          case 4: p.paperName = file_.Text(i); break;
-          case 6: p.viewName = file_.Text(i); break;
-          case 7: p.styleSheet = file_.Text(i); break;
-          case 48: p.windowLowerLeft.x = file_.Double(i); break;
-          case 49: p.windowLowerLeft.y = file_.Double(i); break;
-          case 140: p.windowUpperRight.x = file_.Double(i); break;
-          case 141: p.windowUpperRight.y = file_.Double(i); break;
-          case 70: p.flags = static_cast<int>(file_.Integer(i)); break;
-          case 72: p.units = static_cast<int>(file_.Integer(i)); break;
-          case 73: p.rotation = static_cast<int>(file_.Integer(i)); break;
-          case 74: p.plotType = static_cast<int>(file_.Integer(i)); break;
-          case 75: p.standardScale = static_cast<int>(file_.Integer(i)); break;
-          case 142: p.scaleNumerator = file_.Double(i); break;
-          case 143: p.scaleDenominator = file_.Double(i); break;
-          default: break;
+          case 1:
+            p.pageSetupName = file_.Text(i);
+            break;
+          case 2:
+            p.plotterConfig = file_.Text(i);
+            break;
+          case 4:
+            p.paperName = file_.Text(i);
+            break;
+          case 6:
+            p.viewName = file_.Text(i);
+            break;
+          case 7:
+            p.styleSheet = file_.Text(i);
+            break;
+          case 48:
+            p.windowLowerLeft.x = file_.Double(i);
+            break;
+          case 49:
+            p.windowLowerLeft.y = file_.Double(i);
+            break;
+          case 140:
+            p.windowUpperRight.x = file_.Double(i);
+            break;
+          case 141:
+            p.windowUpperRight.y = file_.Double(i);
+            break;
+          case 70:
+            p.flags = static_cast<int>(file_.Integer(i));
+            break;
+          case 72:
+            p.units = static_cast<int>(file_.Integer(i));
+            break;
+          case 73:
+            p.rotation = static_cast<int>(file_.Integer(i));
+            break;
+          case 74:
+            p.plotType = static_cast<int>(file_.Integer(i));
+            break;
+          case 75:
+            p.standardScale = static_cast<int>(file_.Integer(i));
+            break;
+          case 142:
+            p.scaleNumerator = file_.Double(i);
+            break;
+          case 143:
+            p.scaleDenominator = file_.Double(i);
+            break;
+          default:
+            break;
         }
       } else if (subclass == "AcDbLayout") {
-        if (code == 1) layout.name = file_.Text(i);
-        else if (code == 71) layout.tabOrder = static_cast<int>(file_.Integer(i));
-        else if (code == 330) layout.blockRecordHandle = file_.Handle(i);
+        if (code == 1)
+          layout.name = file_.Text(i);
+        else if (code == 71)
+          layout.tabOrder = static_cast<int>(file_.Integer(i));
+        else if (code == 330)
+          layout.blockRecordHandle = file_.Handle(i);
       }
     }
-    if (auto it = s.blockRecordNames.find(layout.blockRecordHandle); it != s.blockRecordNames.end()) {
+    if (auto it = s.blockRecordNames.find(layout.blockRecordHandle);
+        it != s.blockRecordNames.end()) {
       layout.blockName = it->second;
     }
     s.layoutByKey.emplace(Key(layout.name), layouts_.size());
@@ -323,9 +376,12 @@ Vec3 Drawing::HeaderPoint(std::string_view name, Vec3 fallback) const {
   if (values.empty()) return fallback;
   Vec3 p;
   for (const TagValue& v : values) {
-    if (v.code == 10) p.x = file_.Double(v);
-    else if (v.code == 20) p.y = file_.Double(v);
-    else if (v.code == 30) p.z = file_.Double(v);
+    if (v.code == 10)
+      p.x = file_.Double(v);
+    else if (v.code == 20)
+      p.y = file_.Double(v);
+    else if (v.code == 30)
+      p.z = file_.Double(v);
   }
   return p;
 }
@@ -335,7 +391,8 @@ Vec3 Drawing::ExtentsMax() const { return HeaderPoint("$EXTMAX", {-1e20, -1e20, 
 
 void Drawing::SetHeaderVariable(std::string_view name, std::vector<NewTag> values) {
   if (structure_.FindSection("HEADER") == nullptr) {
-    throw DxfError("drawing " + file_.Name() + " has no HEADER section to hold " + std::string(name));
+    throw DxfError("drawing " + file_.Name() + " has no HEADER section to hold " +
+                   std::string(name));
   }
   state_->modified = true;
   for (auto& [n, v] : state_->headerEdits) {
@@ -364,7 +421,8 @@ Layer Drawing::LayerOrDefault(std::string_view name) const {
 void Drawing::SetLayerLineweight(std::string_view name, int lineweight) {
   auto it = state_->layerByKey.find(Key(name));
   if (it == state_->layerByKey.end()) {
-    throw DxfError("drawing " + file_.Name() + " has no layer record \"" + std::string(name) + "\"");
+    throw DxfError("drawing " + file_.Name() + " has no layer record \"" + std::string(name) +
+                   "\"");
   }
   const dxf::Table* table = structure_.FindTable("LAYER");
   const Record& r = table->records[it->second];
@@ -401,7 +459,8 @@ const Layout* Drawing::ActiveLayout() const {
 void Drawing::SetLayoutPlotSettings(std::string_view layoutName, const PlotSettingsChange& change) {
   auto it = state_->layoutByKey.find(Key(layoutName));
   if (it == state_->layoutByKey.end()) {
-    throw DxfError("drawing " + file_.Name() + " has no layout \"" + std::string(layoutName) + "\"");
+    throw DxfError("drawing " + file_.Name() + " has no layout \"" + std::string(layoutName) +
+                   "\"");
   }
   const Record& r = structure_.Objects()[state_->layoutObjects[it->second]];
   std::size_t marker = dxf::kNoTag;
@@ -420,8 +479,10 @@ void Drawing::SetLayoutPlotSettings(std::string_view layoutName, const PlotSetti
   }
   auto set = [&](NewTag tag) {
     std::size_t i = dxf::FindCode(file_, {marker + 1, markerEnd}, tag.code);
-    if (i != dxf::kNoTag) state_->valueEdits.insert_or_assign(i, std::move(tag));
-    else state_->fieldInserts.insert_or_assign({marker, tag.code}, std::move(tag));
+    if (i != dxf::kNoTag)
+      state_->valueEdits.insert_or_assign(i, std::move(tag));
+    else
+      state_->fieldInserts.insert_or_assign({marker, tag.code}, std::move(tag));
   };
   PlotSettings& p = layouts_[it->second].plot;
   if (change.plotterConfig) {
@@ -453,8 +514,10 @@ void Drawing::SetActiveView(Vec2 centre, double height, std::optional<double> as
   const Record& r = table->records[state_->activeVport];
   auto set = [&](NewTag tag) {
     std::size_t i = dxf::FindCode(file_, {r.tags.begin + 1, r.xdataBegin}, tag.code);
-    if (i != dxf::kNoTag) state_->valueEdits.insert_or_assign(i, std::move(tag));
-    else state_->fieldInserts.insert_or_assign({r.xdataBegin - 1, tag.code}, std::move(tag));
+    if (i != dxf::kNoTag)
+      state_->valueEdits.insert_or_assign(i, std::move(tag));
+    else
+      state_->fieldInserts.insert_or_assign({r.xdataBegin - 1, tag.code}, std::move(tag));
   };
   set(NewTag::Real(12, centre.x));
   set(NewTag::Real(22, centre.y));
@@ -470,14 +533,93 @@ void Drawing::SetActiveView(Vec2 centre, double height, std::optional<double> as
 
 // ---- Entities ----
 
+std::string Drawing::ImagePath(std::uint64_t handle) const {
+  auto it = state_->objectByHandle.find(handle);
+  if (it == state_->objectByHandle.end()) return {};
+  const Record& def = structure_.Objects()[it->second];
+  std::size_t i = dxf::FindCode(file_, {def.tags.begin + 1, def.xdataBegin}, 1);
+  return i == dxf::kNoTag ? std::string() : file_.Text(i);
+}
+
+void Drawing::DecodeFileEntity(EntityId id, Entity& out) const {
+  const Record& r = *sources_[id];
+  // One buffer of views for every decode; DecodeEntity does not reenter this function.
+  std::vector<TagValue>& tags = scratchTags_;
+  tags.resize(r.tags.end - r.tags.begin);
+  for (std::size_t i = r.tags.begin; i < r.tags.end; ++i) tags[i - r.tags.begin] = file_.Value(i);
+  std::vector<std::vector<TagValue>> followerTags;
+  if (r.type == "POLYLINE") {
+    followerTags.reserve(r.followers.size());
+    for (const Record& f : r.followers) {
+      auto& fv = followerTags.emplace_back();
+      fv.reserve(f.tags.end - f.tags.begin);
+      for (std::size_t i = f.tags.begin; i < f.tags.end; ++i) fv.push_back(file_.Value(i));
+    }
+  }
+  ImagePathLookup imagePath = [this](std::uint64_t handle) { return ImagePath(handle); };
+  DecodeEntity(file_, tags, followerTags, imagePath, out);
+  if (r.type == "INSERT") {
+    EntityId next = id + 1;
+    for (const Record& f : r.followers) {
+      if (f.type == "ATTRIB") out.attributes.push_back(next++);
+    }
+  }
+}
+
+const Entity& Drawing::GetEntity(EntityId id) const {
+  if (id >= sources_.size()) {
+    throw std::out_of_range("entity id " + std::to_string(id) + " of " + file_.Name());
+  }
+  if (slots_[id] != kNoEntity) return entities_[slots_[id]];
+  Entity& e = entities_.emplace_back();
+  try {
+    DecodeFileEntity(id, e);
+  } catch (...) {
+    entities_.pop_back();
+    throw;
+  }
+  slots_[id] = static_cast<EntityId>(entities_.size() - 1);
+  return e;
+}
+
+std::string Drawing::EntityType(EntityId id) const {
+  if (id >= sources_.size() || slots_[id] != kNoEntity) return GetEntity(id).type;
+  return file_.Text(sources_[id]->tags.begin);
+}
+
+std::string Drawing::EntityLayer(EntityId id) const {
+  if (id >= sources_.size() || slots_[id] != kNoEntity) return GetEntity(id).layer;
+  const Record& r = *sources_[id];
+  std::size_t i = dxf::FindCode(file_, {r.tags.begin + 1, r.xdataBegin}, 8);
+  return i == dxf::kNoTag ? std::string("0") : file_.Text(i);
+}
+
+void Drawing::WithEntity(EntityId id, const std::function<void(const Entity&)>& use) const {
+  if (id >= sources_.size()) {
+    throw std::out_of_range("entity id " + std::to_string(id) + " of " + file_.Name());
+  }
+  if (slots_[id] != kNoEntity) {
+    use(entities_[slots_[id]]);
+    return;
+  }
+  Entity e;
+  DecodeFileEntity(id, e);
+  use(e);
+}
+
 const Entity* Drawing::FindEntity(std::uint64_t handle) const {
   EntityId id = FindEntityId(handle);
-  return id == kNoEntity ? nullptr : &entities_[id];
+  return id == kNoEntity ? nullptr : &GetEntity(id);
 }
 
 EntityId Drawing::FindEntityId(std::uint64_t handle) const {
-  auto it = state_->entityByHandle.find(handle);
-  return it == state_->entityByHandle.end() ? kNoEntity : it->second;
+  if (auto it = state_->entityByHandle.find(handle); it != state_->entityByHandle.end()) {
+    return it->second;
+  }
+  auto it =
+      std::lower_bound(byHandle_.begin(), byHandle_.end(), handle,
+                       [this](EntityId id, std::uint64_t h) { return sources_[id]->handle < h; });
+  return it != byHandle_.end() && sources_[*it]->handle == handle ? *it : kNoEntity;
 }
 
 // ---- Adding ----
@@ -494,7 +636,9 @@ EntityId Drawing::AddEntity(SpaceKind space, std::vector<NewTag> tags) {
   if (structure_.FindSection("ENTITIES") == nullptr) {
     throw DxfError("drawing " + file_.Name() + " has no ENTITIES section");
   }
-  auto id = static_cast<EntityId>(entities_.size());
+  auto id = static_cast<EntityId>(sources_.size());
+  sources_.push_back(nullptr);
+  slots_.push_back(static_cast<EntityId>(entities_.size()));
   entities_.emplace_back();
   state_->addedTags[id] = std::move(tags);
   state_->addedEntities.push_back(id);
@@ -515,7 +659,7 @@ void Drawing::ReplaceAddedEntity(EntityId id, std::vector<NewTag> tags) {
   it->second = std::move(tags);
   std::vector<TagValue> views;
   for (const NewTag& t : it->second) views.push_back(t.View());
-  Entity& e = entities_[id];
+  Entity& e = entities_[slots_[id]];
   if (e.handle != 0) state_->entityByHandle.erase(e.handle);
   e = Entity{};
   e.added = true;
@@ -592,7 +736,8 @@ void Drawing::AddDictionaryEntry(std::uint64_t dictionary, std::string_view name
   }
   auto it = state_->objectByHandle.find(dictionary);
   if (it == state_->objectByHandle.end()) {
-    throw DxfError("drawing " + file_.Name() + " has no dictionary " + dxf::FormatHandle(dictionary));
+    throw DxfError("drawing " + file_.Name() + " has no dictionary " +
+                   dxf::FormatHandle(dictionary));
   }
   const Record& r = structure_.Objects()[it->second];
   auto& list = state_->listInserts[r.xdataBegin - 1];
@@ -706,6 +851,11 @@ void Drawing::Save(const std::filesystem::path& path) {
   if (!s.addedObjects.empty()) {
     const dxf::Section* objects = structure_.FindSection("OBJECTS");
     for (const AddedObject& obj : s.addedObjects) patches.InsertAfter(objects->end - 1, obj.tags);
+  }
+  if (patches.Empty()) {
+    // Nothing changed: the file's own bytes, without a copy.
+    dxf::SaveAtomically(path, file_.Bytes());
+    return;
   }
   std::string bytes = patches.Render(file_);
   dxf::SaveAtomically(path, bytes);

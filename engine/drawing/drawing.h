@@ -2,7 +2,8 @@
 // made to it, and saving through the lossless writer.
 //
 // Open reads and scans the file (dxf::DxfFile), groups it (dxf::Structure) and decodes header
-// values, layers, blocks, layouts, the active view and every entity with its shape. Edits do
+// values, layers, blocks, layouts and the active view; each entity with its shape is decoded
+// when first asked for and kept from then on. Edits do
 // not touch the original tags: each is kept as a change (a replaced value, inserted tags, an
 // added entity or object) and Save writes the original bytes with those changes applied, so
 // untouched entities are copied byte for byte. Handles are never renumbered; new ones come from
@@ -22,16 +23,22 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/drawing/records.h"
 #include "engine/dxf/dxf_file.h"
 #include "engine/dxf/lossless_writer.h"
 #include "engine/dxf/structure.h"
 #include "engine/dxf/tag.h"
-#include "engine/drawing/records.h"
 #include "engine/geometry/shapes.h"
+#include "engine/geometry/transform.h"
 
 namespace korvelin::engine::drawing {
 
 using dxf::NewTag;
+
+// How deep Extents and WalkBlockReference follow nested block references by default.
+inline constexpr int kMaxBlockDepth = 64;
+// How many entity visits one WalkBlockReference makes at most.
+inline constexpr std::size_t kMaxBlockVisits = 10'000'000;
 
 // Where AddEntity puts an entity.
 enum class SpaceKind { kModel, kPaper };
@@ -111,25 +118,28 @@ class Drawing {
   void SetActiveView(Vec2 centre, double height, std::optional<double> aspect = std::nullopt);
 
   // ---- Entities ----
-  const Entity& GetEntity(EntityId id) const { return entities_.at(id); }
-  std::size_t EntityCount() const { return entities_.size(); }
+  // Entities are decoded from their tags when first asked for; the reference stays valid until
+  // the Drawing is destroyed. Throws std::out_of_range for an unknown id, dxf::DxfError for an
+  // entity whose tags hold a bad number.
+  const Entity& GetEntity(EntityId id) const;
+  std::size_t EntityCount() const { return sources_.size(); }
+  // The DXF type and the layer of entity `id`, the same as GetEntity(id).type and .layer, read
+  // from its tags without decoding and keeping the whole entity: for filters over every entity.
+  // Throw like GetEntity.
+  std::string EntityType(EntityId id) const;
+  std::string EntityLayer(EntityId id) const;
   // nullptr when no entity has the handle.
   const Entity* FindEntity(std::uint64_t handle) const;
   EntityId FindEntityId(std::uint64_t handle) const;  // kNoEntity when absent
 
   // The box of an entity in world coordinates; block references and dimensions through their
-  // blocks (cached per block). Empty for entities without extent.
+  // blocks (cached per block) with their attributes. Empty for entities without extent. An
+  // entity not yet asked for by GetEntity is decoded for the call and not kept, so building an
+  // index over every entity costs no lasting memory per entity.
   geometry::Box Extents(EntityId id) const;
 
-  // One entity met by WalkBlockReference: the entity, and the transform from its block to the
-  // world (x' = a*x + b*y + c, y' = d*x + e*y + f).
-  struct Affine2d {
-    double a = 1, b = 0, c = 0, d = 0, e = 1, f = 0;
-    Vec2 Apply(Vec2 p) const { return {a * p.x + b * p.y + c, d * p.x + e * p.y + f}; }
-    Affine2d Then(const Affine2d& outer) const;  // this first, then outer
-    double Scale() const;  // the length factor sqrt(|det|)
-    double RotationDegrees() const;
-  };
+  // The transform from a block to the world of one entity met by WalkBlockReference.
+  using Affine2d = geometry::Affine2D;
   struct Visit {
     EntityId id = kNoEntity;
     const Entity* entity = nullptr;
@@ -140,8 +150,11 @@ class Drawing {
   // nested references (the nested reference itself is visited too, before its contents), with
   // the combined transform; array inserts repeat per cell. Stops at depth `maxDepth` and at a
   // block that contains itself, noting each in `notes` (when given) and skipping that branch.
+  // At most kMaxBlockVisits visits are made in all (nested arrays multiply quickly); past that
+  // the walk stops with a note.
   void WalkBlockReference(EntityId id, const std::function<void(const Visit&)>& visit,
-                          std::vector<std::string>* notes = nullptr, int maxDepth = 64) const;
+                          std::vector<std::string>* notes = nullptr,
+                          int maxDepth = kMaxBlockDepth) const;
 
   // ---- Adding ----
   // A fresh handle above every handle of the file and of this session ($HANDSEED and up).
@@ -190,6 +203,13 @@ class Drawing {
  private:
   Drawing(dxf::DxfFile file, std::filesystem::path fullName);
   void Load();
+  // Decodes the file entity `id` from its records into `out` without keeping it.
+  void DecodeFileEntity(EntityId id, Entity& out) const;
+  std::string ImagePath(std::uint64_t handle) const;
+  // Calls `use` with entity `id`: the kept one when GetEntity made it, else a decoded copy.
+  void WithEntity(EntityId id, const std::function<void(const Entity&)>& use) const;
+  geometry::Box ShapeBox(EntityId id) const;
+  geometry::Box BlockBox(const BlockDef& block, int depth) const;
   struct AddedObject;
   struct State;
 
@@ -203,7 +223,13 @@ class Drawing {
   Space paperSpace_;
   std::vector<Layout> layouts_;
   View view_;
-  std::deque<Entity> entities_;
+  // Per entity id: the record it is read from (nullptr for an added entity) and where its
+  // decoded Entity is kept (kNoEntity until GetEntity asks for it).
+  std::vector<const dxf::Record*> sources_;
+  mutable std::vector<EntityId> slots_;
+  mutable std::deque<Entity> entities_;
+  std::vector<EntityId> byHandle_;  // file entities with a handle, ordered by handle
+  mutable std::vector<dxf::TagValue> scratchTags_;
   std::uint64_t rootDictionary_ = 0;
   std::uint64_t nextHandle_ = 1;
   mutable std::map<std::string, geometry::Box> blockExtentsCache_;

@@ -1,5 +1,6 @@
 #include "engine/drawing/entity_decoder.h"
 
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -16,7 +17,18 @@ constexpr double kPi = 3.14159265358979323846;
 // Read access to one entity's tags.
 class Fields {
  public:
-  Fields(const dxf::DxfFile& file, std::span<const TagValue> tags) : file_(file), tags_(tags) {}
+  // One pass notes where each code below kIndexed first occurs before XDATA, so the many
+  // single-field lookups of a decode cost nothing each.
+  Fields(const dxf::DxfFile& file, std::span<const TagValue> tags) : file_(file), tags_(tags) {
+    first_.fill(kAbsent);
+    for (std::size_t i = 1; i < tags_.size(); ++i) {
+      int code = tags_[i].code;
+      if (code == dxf::kXDataAppCode) break;
+      if (code < kIndexed && first_[static_cast<std::size_t>(code)] == kAbsent) {
+        first_[static_cast<std::size_t>(code)] = static_cast<std::uint32_t>(i);
+      }
+    }
+  }
 
   std::size_t Size() const { return tags_.size(); }
   int Code(std::size_t i) const { return tags_[i].code; }
@@ -27,6 +39,10 @@ class Fields {
 
   // First tag with `code` before XDATA, or npos.
   std::size_t Find(int code, std::size_t from = 1) const {
+    if (from == 1 && code >= 0 && code < kIndexed) {
+      std::uint32_t i = first_[static_cast<std::size_t>(code)];
+      return i == kAbsent ? npos : i;
+    }
     for (std::size_t i = from; i < tags_.size(); ++i) {
       if (tags_[i].code == dxf::kXDataAppCode) break;
       if (tags_[i].code == code) return i;
@@ -52,8 +68,10 @@ class Fields {
     Vec3 p{D(i), 0.0, 0.0};
     // y and z follow the x tag (codes +10, +20).
     for (std::size_t j = i + 1; j < tags_.size() && j <= i + 2; ++j) {
-      if (tags_[j].code == code + 10) p.y = D(j);
-      else if (tags_[j].code == code + 20) p.z = D(j);
+      if (tags_[j].code == code + 10)
+        p.y = D(j);
+      else if (tags_[j].code == code + 20)
+        p.z = D(j);
     }
     return p;
   }
@@ -62,8 +80,10 @@ class Fields {
     Vec3 p{D(i), 0.0, 0.0};
     int code = tags_[i].code;
     for (std::size_t j = i + 1; j < tags_.size() && j <= i + 2; ++j) {
-      if (tags_[j].code == code + 10) p.y = D(j);
-      else if (tags_[j].code == code + 20) p.z = D(j);
+      if (tags_[j].code == code + 10)
+        p.y = D(j);
+      else if (tags_[j].code == code + 20)
+        p.z = D(j);
     }
     return p;
   }
@@ -71,8 +91,12 @@ class Fields {
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
  private:
+  static constexpr int kIndexed = 100;
+  static constexpr std::uint32_t kAbsent = static_cast<std::uint32_t>(-1);
+
   const dxf::DxfFile& file_;
   std::span<const TagValue> tags_;
+  std::array<std::uint32_t, kIndexed> first_;
 };
 
 std::string CamelCase(std::string_view type) {
@@ -135,10 +159,14 @@ PolylineShape DecodeLwPolyline(const Fields& f) {
       p.vertices.push_back(PolylineVertex{{f.D(i), 0.0}});
     } else if (!p.vertices.empty()) {
       PolylineVertex& v = p.vertices.back();
-      if (code == 20) v.point.y = f.D(i);
-      else if (code == 40) v.startWidth = f.D(i);
-      else if (code == 41) v.endWidth = f.D(i);
-      else if (code == 42) v.bulge = f.D(i);
+      if (code == 20)
+        v.point.y = f.D(i);
+      else if (code == 40)
+        v.startWidth = f.D(i);
+      else if (code == 41)
+        v.endWidth = f.D(i);
+      else if (code == 42)
+        v.bulge = f.D(i);
     }
   }
   return p;
@@ -153,15 +181,69 @@ SplineShape DecodeSpline(const Fields& f) {
   for (std::size_t i = 1; i < f.Size(); ++i) {
     int code = f.Code(i);
     if (code == dxf::kXDataAppCode) break;
-    if (code == 40) s.knots.push_back(f.D(i));
-    else if (code == 41) s.weights.push_back(f.D(i));
-    else if (code == 10) s.controlPoints.push_back(f.PointAt(i));
-    else if (code == 11) s.fitPoints.push_back(f.PointAt(i));
+    if (code == 40)
+      s.knots.push_back(f.D(i));
+    else if (code == 41)
+      s.weights.push_back(f.D(i));
+    else if (code == 10)
+      s.controlPoints.push_back(f.PointAt(i));
+    else if (code == 11)
+      s.fitPoints.push_back(f.PointAt(i));
   }
   return s;
 }
 
-// Reads the boundary paths of a HATCH from its 91 count on.
+// Reads a hatch spline edge from the tag after its `72 4`: 94 degree, 73 rational, 74 periodic,
+// 95 knot count, 96 control point count, the 40 knots, the 10/20 control points with their 42
+// weights, then (newer files) 97 fit point count, the 11/21 fit points and the 12/22 and 13/23
+// tangents. Counts only bound how many tags are taken; the tags themselves decide. Returns the
+// index of the first tag after the edge.
+std::size_t DecodeSplineEdge(const Fields& f, std::size_t i, SplineShape& spline) {
+  const std::size_t n = f.Size();
+  std::int64_t knots = 0, controls = 0;
+  for (; i < n; ++i) {
+    int code = f.Code(i);
+    if (code == 94)
+      spline.degree = static_cast<int>(f.I(i));
+    else if (code == 73)
+      spline.rational = f.I(i) != 0;
+    else if (code == 74)
+      spline.closed = f.I(i) != 0;
+    else if (code == 95)
+      knots = f.I(i);
+    else if (code == 96)
+      controls = f.I(i);
+    else
+      break;
+  }
+  for (std::int64_t k = 0; k < knots && i < n && f.Code(i) == 40; ++k)
+    spline.knots.push_back(f.D(i++));
+  for (std::int64_t k = 0; k < controls && i < n && f.Code(i) == 10; ++k) {
+    Vec3 p{f.D(i++), 0.0, 0.0};
+    if (i < n && f.Code(i) == 20) p.y = f.D(i++);
+    spline.controlPoints.push_back(p);
+    if (i < n && f.Code(i) == 42) spline.weights.push_back(f.D(i++));
+  }
+  // A 97 directly after the control points is the fit point count only when fit points or a
+  // tangent follow; otherwise it may be the path's source object count, which stays unread.
+  if (i + 1 < n && f.Code(i) == 97 &&
+      (f.Code(i + 1) == 11 || f.Code(i + 1) == 12 || f.Code(i + 1) == 13)) {
+    auto fits = f.I(i++);
+    for (std::int64_t k = 0; k < fits && i < n && f.Code(i) == 11; ++k) {
+      Vec3 p{f.D(i++), 0.0, 0.0};
+      if (i < n && f.Code(i) == 21) p.y = f.D(i++);
+      spline.fitPoints.push_back(p);
+    }
+    for (int tangent : {12, 13}) {
+      if (i < n && f.Code(i) == tangent) i += (i + 1 < n && f.Code(i + 1) == tangent + 10) ? 2 : 1;
+    }
+  } else if (i + 1 < n && f.Code(i) == 97 && f.Code(i + 1) == 72) {
+    ++i;  // an empty fit point count, followed by the next edge
+  }
+  return i;
+}
+
+// Reads the boundary paths of a HATCH from its 91 count on, then its pattern lines.
 HatchShape DecodeHatch(const Fields& f) {
   HatchShape h;
   h.solid = f.Int(70, 0) != 0;
@@ -175,18 +257,26 @@ HatchShape DecodeHatch(const Fields& f) {
     return v;
   };
   // Each path is bounded by the tags there are, so a wrong count cannot run past the entity.
+  // The paths end where the hatch style (75), pattern type (76) or pattern lines (78) begin.
+  auto pathsEnd = [&](std::size_t at) {
+    int code = f.Code(at);
+    return code == 75 || code == 76 || code == 78;
+  };
   for (std::int64_t p = 0; p < pathCount && i < n; ++p) {
-    while (i < n && f.Code(i) != 92) ++i;
-    if (i >= n) break;
+    while (i < n && f.Code(i) != 92 && !pathsEnd(i)) ++i;
+    if (i >= n || pathsEnd(i)) break;
     auto pathFlags = f.I(i++);
     HatchPath path;
     if (pathFlags & 2) {
       bool hasBulge = false;
       std::int64_t count = 0;
-      for (; i < n && f.Code(i) != 10; ++i) {
-        if (f.Code(i) == 72) hasBulge = f.I(i) != 0;
-        else if (f.Code(i) == 73) path.closed = f.I(i) != 0;
-        else if (f.Code(i) == 93) count = f.I(i);
+      for (; i < n && f.Code(i) != 10 && f.Code(i) != 92 && !pathsEnd(i); ++i) {
+        if (f.Code(i) == 72)
+          hasBulge = f.I(i) != 0;
+        else if (f.Code(i) == 73)
+          path.closed = f.I(i) != 0;
+        else if (f.Code(i) == 93)
+          count = f.I(i);
       }
       for (std::int64_t v = 0; v < count && i < n && f.Code(i) == 10; ++v) {
         PolylineVertex vertex{vec2(i)};
@@ -195,12 +285,12 @@ HatchShape DecodeHatch(const Fields& f) {
         path.vertices.push_back(vertex);
       }
     } else {
-      while (i < n && f.Code(i) != 93) ++i;
-      if (i >= n) break;
+      while (i < n && f.Code(i) != 93 && f.Code(i) != 92 && !pathsEnd(i)) ++i;
+      if (i >= n || f.Code(i) != 93) continue;  // an edge path without its count
       auto edgeCount = f.I(i++);
       for (std::int64_t e = 0; e < edgeCount && i < n; ++e) {
-        while (i < n && f.Code(i) != 72) ++i;
-        if (i >= n) break;
+        while (i < n && f.Code(i) != 72 && f.Code(i) != 92 && !pathsEnd(i)) ++i;
+        if (i >= n || f.Code(i) != 72) break;  // fewer edges than counted
         auto kind = f.I(i++);
         HatchEdge edge;
         auto at = [&](int code) {
@@ -232,21 +322,46 @@ HatchShape DecodeHatch(const Fields& f) {
           if (auto j = at(73); j != Fields::npos) edge.counterclockwise = f.I(j) != 0;
         } else {
           edge.kind = HatchEdge::Kind::kSpline;
-          if (auto j = at(94); j != Fields::npos) edge.spline.degree = static_cast<int>(f.I(j));
-          for (std::size_t j = i; j < n && f.Code(j) != 72 && f.Code(j) != 92 && f.Code(j) != 97;
-               ++j) {
-            if (f.Code(j) == 40) edge.spline.knots.push_back(f.D(j));
-            else if (f.Code(j) == 42) edge.spline.weights.push_back(f.D(j));
-            else if (f.Code(j) == 10) {
-              Vec2 v = vec2(j);
-              edge.spline.controlPoints.push_back(Vec3{v.x, v.y, 0.0});
-            }
-          }
+          i = DecodeSplineEdge(f, i, edge.spline);
         }
         path.edges.push_back(std::move(edge));
       }
     }
     h.paths.push_back(std::move(path));
+  }
+  // The pattern follows the paths: 78 lines, each 53 angle, 43/44 base, 45/46 offset, 79 dash
+  // count and that many 49 dashes. The file holds them scaled and rotated already.
+  while (i < n && f.Code(i) != 78) ++i;
+  if (h.solid || i >= n) return h;
+  auto lineCount = f.I(i++);
+  for (std::int64_t l = 0; l < lineCount && i < n && f.Code(i) == 53; ++l) {
+    HatchPatternLine line;
+    line.angle = f.D(i++);
+    for (; i < n && f.Code(i) != 79 && f.Code(i) != 53; ++i) {
+      switch (f.Code(i)) {
+        case 43:
+          line.base.x = f.D(i);
+          break;
+        case 44:
+          line.base.y = f.D(i);
+          break;
+        case 45:
+          line.offset.x = f.D(i);
+          break;
+        case 46:
+          line.offset.y = f.D(i);
+          break;
+        default:
+          break;
+      }
+    }
+    if (i < n && f.Code(i) == 79) {
+      auto dashCount = f.I(i++);
+      for (std::int64_t k = 0; k < dashCount && i < n && f.Code(i) == 49; ++k) {
+        line.dashes.push_back(f.D(i++));
+      }
+    }
+    h.pattern.push_back(std::move(line));
   }
   return h;
 }
@@ -274,8 +389,8 @@ Shape DecodeShape(const Fields& f, std::string_view type, const std::string& tex
       if (v.Size() == 0 || vertexTags[0].bytes != "VERTEX") continue;
       if (v.Int(70, 0) & 16) continue;  // spline frame control point, not on the curve
       Vec3 pt = v.Point(10);
-      p.vertices.push_back(PolylineVertex{{pt.x, pt.y}, v.Double(42, 0.0), v.Double(40, 0.0),
-                                          v.Double(41, 0.0)});
+      p.vertices.push_back(
+          PolylineVertex{{pt.x, pt.y}, v.Double(42, 0.0), v.Double(40, 0.0), v.Double(41, 0.0)});
     }
     return p;
   }
@@ -351,19 +466,32 @@ Shape DecodeShape(const Fields& f, std::string_view type, const std::string& tex
 
 std::string ObjectNameOf(std::string_view type, int flags70) {
   static const std::map<std::string_view, std::string_view> kNames = {
-      {"TEXT", "AcDbText"},           {"MTEXT", "AcDbMText"},
-      {"INSERT", "AcDbBlockReference"}, {"LINE", "AcDbLine"},
-      {"CIRCLE", "AcDbCircle"},       {"ARC", "AcDbArc"},
-      {"LWPOLYLINE", "AcDbPolyline"}, {"ELLIPSE", "AcDbEllipse"},
-      {"SPLINE", "AcDbSpline"},       {"SOLID", "AcDbSolid"},
-      {"TRACE", "AcDbTrace"},         {"HATCH", "AcDbHatch"},
-      {"IMAGE", "AcDbRasterImage"},   {"POINT", "AcDbPoint"},
-      {"ATTDEF", "AcDbAttributeDefinition"}, {"ATTRIB", "AcDbAttribute"},
-      {"VIEWPORT", "AcDbViewport"},   {"3DFACE", "AcDbFace"},
-      {"3DSOLID", "AcDb3dSolid"},     {"TOLERANCE", "AcDbFcf"},
-      {"MULTILEADER", "AcDbMLeader"}, {"MLEADER", "AcDbMLeader"},
-      {"ACAD_TABLE", "AcDbTable"},    {"OLE2FRAME", "AcDbOle2Frame"},
-      {"OLEFRAME", "AcDbOleFrame"},   {"ARC_DIMENSION", "AcDbArcDimension"},
+      {"TEXT", "AcDbText"},
+      {"MTEXT", "AcDbMText"},
+      {"INSERT", "AcDbBlockReference"},
+      {"LINE", "AcDbLine"},
+      {"CIRCLE", "AcDbCircle"},
+      {"ARC", "AcDbArc"},
+      {"LWPOLYLINE", "AcDbPolyline"},
+      {"ELLIPSE", "AcDbEllipse"},
+      {"SPLINE", "AcDbSpline"},
+      {"SOLID", "AcDbSolid"},
+      {"TRACE", "AcDbTrace"},
+      {"HATCH", "AcDbHatch"},
+      {"IMAGE", "AcDbRasterImage"},
+      {"POINT", "AcDbPoint"},
+      {"ATTDEF", "AcDbAttributeDefinition"},
+      {"ATTRIB", "AcDbAttribute"},
+      {"VIEWPORT", "AcDbViewport"},
+      {"3DFACE", "AcDbFace"},
+      {"3DSOLID", "AcDb3dSolid"},
+      {"TOLERANCE", "AcDbFcf"},
+      {"MULTILEADER", "AcDbMLeader"},
+      {"MLEADER", "AcDbMLeader"},
+      {"ACAD_TABLE", "AcDbTable"},
+      {"OLE2FRAME", "AcDbOle2Frame"},
+      {"OLEFRAME", "AcDbOleFrame"},
+      {"ARC_DIMENSION", "AcDbArcDimension"},
       {"LARGE_RADIAL_DIMENSION", "AcDbRadialDimensionLarge"},
   };
   if (type == "POLYLINE") {
@@ -374,13 +502,20 @@ std::string ObjectNameOf(std::string_view type, int flags70) {
   }
   if (type == "DIMENSION") {
     switch (flags70 & 7) {
-      case 0: return "AcDbRotatedDimension";
-      case 1: return "AcDbAlignedDimension";
-      case 2: return "AcDb2LineAngularDimension";
-      case 3: return "AcDbDiametricDimension";
-      case 4: return "AcDbRadialDimension";
-      case 5: return "AcDb3PointAngularDimension";
-      default: return "AcDbOrdinateDimension";
+      case 0:
+        return "AcDbRotatedDimension";
+      case 1:
+        return "AcDbAlignedDimension";
+      case 2:
+        return "AcDb2LineAngularDimension";
+      case 3:
+        return "AcDbDiametricDimension";
+      case 4:
+        return "AcDbRadialDimension";
+      case 5:
+        return "AcDb3PointAngularDimension";
+      default:
+        return "AcDbOrdinateDimension";
     }
   }
   if (auto it = kNames.find(type); it != kNames.end()) return std::string(it->second);
@@ -397,17 +532,40 @@ std::string ReplaceSpecialCodes(std::string_view text) {
     }
     char c = text[i + 2];
     switch (c) {
-      case 'd': case 'D': out += "\u00B0"; i += 2; continue;
-      case 'p': case 'P': out += "\u00B1"; i += 2; continue;
-      case 'c': case 'C': out += "\u00D8"; i += 2; continue;
-      case '%': out += '%'; i += 2; continue;
-      case 'u': case 'U': case 'o': case 'O': case 'k': case 'K': i += 2; continue;
-      default: break;
+      case 'd':
+      case 'D':
+        out += "\u00B0";
+        i += 2;
+        continue;
+      case 'p':
+      case 'P':
+        out += "\u00B1";
+        i += 2;
+        continue;
+      case 'c':
+      case 'C':
+        out += "\u00D8";
+        i += 2;
+        continue;
+      case '%':
+        out += '%';
+        i += 2;
+        continue;
+      case 'u':
+      case 'U':
+      case 'o':
+      case 'O':
+      case 'k':
+      case 'K':
+        i += 2;
+        continue;
+      default:
+        break;
     }
     if (c >= '0' && c <= '9' && i + 4 < text.size() + 0 && text[i + 3] >= '0' &&
         text[i + 3] <= '9' && text[i + 4] >= '0' && text[i + 4] <= '9') {
-      unsigned cp = static_cast<unsigned>((c - '0') * 100 + (text[i + 3] - '0') * 10 +
-                                          (text[i + 4] - '0'));
+      unsigned cp =
+          static_cast<unsigned>((c - '0') * 100 + (text[i + 3] - '0') * 10 + (text[i + 4] - '0'));
       AppendUtf8(out, cp);
       i += 4;
       continue;
@@ -428,8 +586,10 @@ void DecodeEntity(const dxf::DxfFile& file, std::span<const TagValue> tags,
     int code = tags[i].code;
     if (code == dxf::kXDataAppCode) break;
     if (code == dxf::kAppDataCode) {
-      if (!tags[i].bytes.empty() && tags[i].bytes.front() == '{') ++appData;
-      else if (appData > 0) --appData;
+      if (!tags[i].bytes.empty() && tags[i].bytes.front() == '{')
+        ++appData;
+      else if (appData > 0)
+        --appData;
     } else if (code == dxf::kHandleCode && entity.handle == 0) {
       entity.handle = file.Handle(tags[i]);
     } else if (code == dxf::kOwnerCode && !ownerSeen && appData == 0) {

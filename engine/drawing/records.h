@@ -23,12 +23,12 @@ inline constexpr EntityId kNoEntity = static_cast<EntityId>(-1);
 
 struct Layer {
   std::string name;
-  int colour = 7;          // 62, absolute value
-  bool off = false;        // 62 < 0
-  bool frozen = false;     // 70 & 1
-  bool locked = false;     // 70 & 4
-  bool plot = true;        // 290; absent = plot
-  int lineweight = -3;     // 370: -3 default, -2 by block, -1 by layer, else 1/100 mm
+  int colour = 7;                // 62, absolute value
+  bool off = false;              // 62 < 0
+  bool frozen = false;           // 70 & 1
+  bool locked = false;           // 70 & 4
+  bool plot = true;              // 290; absent = plot
+  int lineweight = -3;           // 370: -3 default, -2 by block, -1 by layer, else 1/100 mm
   std::int32_t trueColour = -1;  // 420, -1 when absent
   std::uint64_t handle = 0;
   bool hasRecord = false;  // false for a layer used by entities but without a LAYER record
@@ -36,36 +36,36 @@ struct Layer {
 
 // PLOTSETTINGS values of a LAYOUT (or a PLOTSETTINGS object).
 struct PlotSettings {
-  std::string pageSetupName;    // 1
-  std::string plotterConfig;    // 2
-  std::string paperName;        // 4
-  std::string viewName;         // 6
-  std::string styleSheet;       // 7
-  Vec2 windowLowerLeft;         // 48/49
-  Vec2 windowUpperRight;        // 140/141
-  int flags = 0;                // 70
-  int units = 0;                // 72
-  int rotation = 0;             // 73
-  int plotType = 0;             // 74
-  int standardScale = 0;        // 75
-  double scaleNumerator = 1.0;  // 142
+  std::string pageSetupName;      // 1
+  std::string plotterConfig;      // 2
+  std::string paperName;          // 4
+  std::string viewName;           // 6
+  std::string styleSheet;         // 7
+  Vec2 windowLowerLeft;           // 48/49
+  Vec2 windowUpperRight;          // 140/141
+  int flags = 0;                  // 70
+  int units = 0;                  // 72
+  int rotation = 0;               // 73
+  int plotType = 0;               // 74
+  int standardScale = 0;          // 75
+  double scaleNumerator = 1.0;    // 142
   double scaleDenominator = 1.0;  // 143
 };
 
 struct Layout {
-  std::string name;                 // "Model", "Layout1"
-  int tabOrder = 0;                 // 71
+  std::string name;  // "Model", "Layout1"
+  int tabOrder = 0;  // 71
   std::uint64_t handle = 0;
   std::uint64_t blockRecordHandle = 0;  // the final 330
-  std::string blockName;            // "*Model_Space", "*Paper_Space", "*Paper_Space0"
+  std::string blockName;                // "*Model_Space", "*Paper_Space", "*Paper_Space0"
   PlotSettings plot;
 };
 
 // VPORT *Active: the current view.
 struct View {
-  Vec2 centre;           // 12/22
-  double height = 1.0;   // 40
-  double aspect = 1.0;   // 41
+  Vec2 centre;          // 12/22
+  double height = 1.0;  // 40
+  double aspect = 1.0;  // 41
 };
 
 struct Entity {
@@ -79,20 +79,20 @@ struct Entity {
   int lineweight = -1;           // 370; absent = by layer
   bool paperSpace = false;       // 67 1
   bool hasText = false;
-  std::string text;              // 1 (MTEXT: 3 chunks + 1), UTF-8, format codes kept
+  std::string text;  // 1 (MTEXT: 3 chunks + 1), UTF-8, format codes kept
   bool hasInsertionPoint = false;
-  Vec3 insertionPoint;           // 10
-  std::string hyperlink;         // first 1000 after 1001 PE_URL, empty when none
+  Vec3 insertionPoint;    // 10
+  std::string hyperlink;  // first 1000 after 1001 PE_URL, empty when none
   geometry::Shape shape;
   std::vector<EntityId> attributes;  // ATTRIB followers of an INSERT
-  bool added = false;            // made by this session, not read from the file
+  bool added = false;                // made by this session, not read from the file
 };
 
 // A block definition: BLOCK record, its entities, its base point.
 struct BlockDef {
   std::string name;
-  Vec3 basePoint;   // 10
-  int flags = 0;    // 70 (1 anonymous, 4 xref ...)
+  Vec3 basePoint;                  // 10
+  int flags = 0;                   // 70 (1 anonymous, 4 xref ...)
   std::uint64_t recordHandle = 0;  // its BLOCK_RECORD, 0 in R12
   std::vector<EntityId> entities;
 };

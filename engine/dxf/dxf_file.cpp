@@ -9,6 +9,7 @@
 
 #include "engine/dxf/dxf_error.h"
 #include "engine/dxf/group_code.h"
+#include "engine/dxf/huge_pages.h"
 
 namespace korvelin::engine::dxf {
 namespace {
@@ -37,6 +38,14 @@ T ReadLe(const char* p) {
   T v;
   std::memcpy(&v, p, sizeof v);  // the engine only runs on little-endian machines
   return v;
+}
+
+Tag MakeTag(int code, std::size_t offset, std::size_t length) {
+  Tag t;
+  t.code = static_cast<std::uint32_t>(code) & 0x7FF;
+  t.length = static_cast<std::uint32_t>(length) & kMaxTagLength;
+  t.offset = static_cast<std::uint32_t>(offset);
+  return t;
 }
 
 std::string Printable(std::string_view s) {
@@ -73,7 +82,10 @@ DxfFile DxfFile::Load(const std::filesystem::path& path) {
     throw DxfError("drawing " + name + " is larger than 4 GB, which the engine does not read");
   }
   in.seekg(0, std::ios::beg);
-  std::string buffer(static_cast<std::size_t>(size), '\0');
+  std::string buffer;
+  buffer.reserve(static_cast<std::size_t>(size));
+  AdviseHugePages(buffer.data(), buffer.capacity());
+  buffer.resize(static_cast<std::size_t>(size));
   if (!in.read(buffer.data(), size)) throw DxfError("cannot read drawing " + name);
   return FromBytes(std::move(buffer), std::move(name));
 }
@@ -104,6 +116,7 @@ void DxfFile::ScanAscii(std::size_t start) {
   const std::size_t n = buffer_.size();
   // About 9 bytes per tag in typical files; one reservation instead of repeated growth.
   tags_.reserve(n / 9 + 16);
+  AdviseHugePages(tags_.data(), tags_.capacity() * sizeof(Tag));
   std::size_t pos = start;
   std::size_t line = 1;
   bool first = true;
@@ -120,35 +133,51 @@ void DxfFile::ScanAscii(std::size_t start) {
     style_.rightAlignedCodes = codeLine.size() >= 3 && codeLine.front() == ' ';
   }
   while (pos < n) {
-    std::size_t e = lineEnd(pos);
-    std::size_t codeLen = e - pos;
-    if (codeLen > 0 && base[pos + codeLen - 1] == '\r') --codeLen;
-    std::string_view codeText(base + pos, codeLen);
+    // Fast path for the usual code line: optional spaces, digits, LF or CRLF.
     int code = 0;
-    if (!ParseCode(codeText, code)) {
-      if (first) throw notDxf();
-      // A blank last line is not a tag.
-      if (e >= n - 1 && Trim(codeText).empty()) break;
-      throw DxfError("bad group code \"" + Printable(codeText) + "\" (" + name_ + ", line " +
-                     std::to_string(line) + ")");
+    std::size_t e = pos;
+    while (e < n && base[e] == ' ') ++e;
+    const std::size_t digits = e;
+    while (e < n && e - digits < 5 && static_cast<unsigned>(base[e] - '0') < 10) {
+      code = code * 10 + (base[e] - '0');
+      ++e;
     }
-    if (e >= n) {
-      throw DxfError("group code " + std::to_string(code) + " has no value line (" + name_ +
-                     ", line " + std::to_string(line) + ")");
+    if (e < n && base[e] == '\r' && e + 1 < n && base[e + 1] == '\n') ++e;
+    if (e == digits || e >= n || base[e] != '\n' || code > kMaxGroupCode) {
+      e = lineEnd(pos);
+      std::size_t codeLen = e - pos;
+      if (codeLen > 0 && base[pos + codeLen - 1] == '\r') --codeLen;
+      std::string_view codeText(base + pos, codeLen);
+      if (!ParseCode(codeText, code)) {
+        if (first) throw notDxf();
+        // A blank last line is not a tag.
+        if (e >= n - 1 && Trim(codeText).empty()) break;
+        throw DxfError("bad group code \"" + Printable(codeText) + "\" (" + name_ + ", line " +
+                       std::to_string(line) + ")");
+      }
     }
     std::size_t vpos = e + 1;
-    std::size_t ve = lineEnd(vpos);
-    if (vpos >= n) {
+    if (e >= n || vpos >= n) {
       throw DxfError("group code " + std::to_string(code) + " has no value line (" + name_ +
                      ", line " + std::to_string(line) + ")");
     }
+    // Most values are short: look a few bytes ahead before calling memchr.
+    std::size_t ve = vpos;
+    const std::size_t near = std::min(n, vpos + 24);
+    while (ve < near && base[ve] != '\n') ++ve;
+    if (ve == near) ve = lineEnd(ve);
     std::size_t vlen = ve - vpos;
     if (vlen > 0 && base[vpos + vlen - 1] == '\r') --vlen;
-    std::string_view value(base + vpos, vlen);
     if (code != kCommentCode) {
+      std::string_view value(base + vpos, vlen);
       if (first && (code != 0 || value != "SECTION")) throw notDxf();
       first = false;
-      tags_.push_back(Tag{code, static_cast<std::uint32_t>(vpos), static_cast<std::uint32_t>(vlen)});
+      if (vlen > kMaxTagLength) {
+        throw DxfError("value of group code " + std::to_string(code) + " is longer than " +
+                       std::to_string(kMaxTagLength) + " bytes (" + name_ + ", line " +
+                       std::to_string(line + 1) + ")");
+      }
+      tags_.push_back(MakeTag(code, vpos, vlen));
       if (code == 0 && value == "EOF") break;
     }
     line += 2;
@@ -163,9 +192,10 @@ void DxfFile::ScanBinary() {
   std::size_t pos = kBinarySentinel.size();
   style_.codeWidth = (pos + 1 < n && base[pos] == 0 && base[pos + 1] == 0) ? 2 : 1;
   tags_.reserve(n / 8 + 16);
+  AdviseHugePages(tags_.data(), tags_.capacity() * sizeof(Tag));
   auto truncated = [&](std::size_t at, std::string_view what) {
-    return DxfError("truncated binary DXF: " + std::string(what) + " (" + name_ +
-                    ", byte offset " + std::to_string(at) + ")");
+    return DxfError("truncated binary DXF: " + std::string(what) + " (" + name_ + ", byte offset " +
+                    std::to_string(at) + ")");
   };
   while (pos < n) {
     std::size_t tagStart = pos;
@@ -199,6 +229,11 @@ void DxfFile::ScanBinary() {
         const void* nul = std::memchr(base + pos, '\0', n - pos);
         if (nul == nullptr) throw truncated(tagStart, "string without its terminating NUL");
         vlen = static_cast<std::size_t>(static_cast<const char*>(nul) - (base + pos));
+        if (vlen > kMaxTagLength) {
+          throw DxfError("string of group code " + std::to_string(code) + " is longer than " +
+                         std::to_string(kMaxTagLength) + " bytes (" + name_ + ", byte offset " +
+                         std::to_string(tagStart) + ")");
+        }
         pos += vlen + 1;
         break;
       }
@@ -216,7 +251,8 @@ void DxfFile::ScanBinary() {
       }
       default: {
         vlen = static_cast<std::size_t>(BinaryValueSize(kind));
-        if (pos + vlen > n) throw truncated(tagStart, "value of group code " + std::to_string(code));
+        if (pos + vlen > n)
+          throw truncated(tagStart, "value of group code " + std::to_string(code));
         pos += vlen;
         break;
       }
@@ -225,7 +261,7 @@ void DxfFile::ScanBinary() {
     if (tags_.empty() && (code != 0 || value != "SECTION")) {
       throw DxfError("not a DXF file: " + name_);
     }
-    tags_.push_back(Tag{code, static_cast<std::uint32_t>(vpos), static_cast<std::uint32_t>(vlen)});
+    tags_.push_back(MakeTag(code, vpos, vlen));
     if (code == 0 && value == "EOF") break;
   }
   if (tags_.empty()) throw DxfError("not a DXF file: " + name_);
@@ -264,7 +300,7 @@ void DxfFile::DetectVersionAndEncoding() {
 
 TagValue DxfFile::Value(std::size_t index) const {
   const Tag& t = tags_[index];
-  return TagValue{t.code, std::string_view(buffer_.data() + t.offset, t.length),
+  return TagValue{static_cast<int>(t.code), std::string_view(buffer_.data() + t.offset, t.length),
                   style_.flavour == Flavour::kBinary ? ValueForm::kBinary : ValueForm::kAsciiText};
 }
 
@@ -277,7 +313,8 @@ std::string DxfFile::Where(const TagValue& value) const {
   if (value.form == ValueForm::kCanonical) return name_ + ", new tag";
   auto offset = static_cast<std::size_t>(value.bytes.data() - buffer_.data());
   if (value.form == ValueForm::kBinary) return name_ + ", byte offset " + std::to_string(offset);
-  auto line = std::count(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(offset), '\n');
+  auto line =
+      std::count(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(offset), '\n');
   return name_ + ", line " + std::to_string(line + 1);
 }
 
@@ -289,12 +326,15 @@ double DxfFile::Double(const TagValue& value) const {
   ValueKind kind = KindOfCode(value.code);
   if (value.form == ValueForm::kBinary) {
     switch (kind) {
-      case ValueKind::kDouble: return ReadLe<double>(value.bytes.data());
+      case ValueKind::kDouble:
+        return ReadLe<double>(value.bytes.data());
       case ValueKind::kInt16:
       case ValueKind::kInt32:
       case ValueKind::kInt64:
-      case ValueKind::kBool: return static_cast<double>(Integer(value));
-      default: Fail(value, "group code " + std::to_string(value.code) + " is not a number");
+      case ValueKind::kBool:
+        return static_cast<double>(Integer(value));
+      default:
+        Fail(value, "group code " + std::to_string(value.code) + " is not a number");
     }
   }
   std::string_view text = Trim(value.bytes);
@@ -312,10 +352,14 @@ std::int64_t DxfFile::Integer(const TagValue& value) const {
   ValueKind kind = KindOfCode(value.code);
   if (value.form == ValueForm::kBinary) {
     switch (kind) {
-      case ValueKind::kInt16: return ReadLe<std::int16_t>(value.bytes.data());
-      case ValueKind::kInt32: return ReadLe<std::int32_t>(value.bytes.data());
-      case ValueKind::kInt64: return ReadLe<std::int64_t>(value.bytes.data());
-      case ValueKind::kBool: return static_cast<unsigned char>(value.bytes[0]);
+      case ValueKind::kInt16:
+        return ReadLe<std::int16_t>(value.bytes.data());
+      case ValueKind::kInt32:
+        return ReadLe<std::int32_t>(value.bytes.data());
+      case ValueKind::kInt64:
+        return ReadLe<std::int64_t>(value.bytes.data());
+      case ValueKind::kBool:
+        return static_cast<unsigned char>(value.bytes[0]);
       case ValueKind::kDouble: {
         double d = ReadLe<double>(value.bytes.data());
         if (d != static_cast<double>(static_cast<std::int64_t>(d))) {
@@ -323,7 +367,8 @@ std::int64_t DxfFile::Integer(const TagValue& value) const {
         }
         return static_cast<std::int64_t>(d);
       }
-      default: Fail(value, "group code " + std::to_string(value.code) + " is not a number");
+      default:
+        Fail(value, "group code " + std::to_string(value.code) + " is not a number");
     }
   }
   std::string_view text = Trim(value.bytes);

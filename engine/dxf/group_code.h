@@ -20,8 +20,8 @@ enum class ValueKind : std::uint8_t {
 };
 
 // Structural codes with a meaning of their own.
-inline constexpr int kStructureCode = 0;   // SECTION, ENDSEC, entity and object types, EOF
-inline constexpr int kNameCode = 2;        // section, table, block and record names
+inline constexpr int kStructureCode = 0;  // SECTION, ENDSEC, entity and object types, EOF
+inline constexpr int kNameCode = 2;       // section, table, block and record names
 inline constexpr int kHandleCode = 5;
 inline constexpr int kDimStyleHandleCode = 105;
 inline constexpr int kVariableCode = 9;    // header variable names

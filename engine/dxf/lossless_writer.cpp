@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "engine/dxf/dxf_error.h"
 #include "engine/dxf/group_code.h"
@@ -23,10 +23,14 @@ std::function<void(SaveStage)>& SaveHook() {
 
 const char* StageName(SaveStage stage) {
   switch (stage) {
-    case SaveStage::kCreate: return "creating the temporary file";
-    case SaveStage::kWrite: return "writing";
-    case SaveStage::kSync: return "flushing to disk";
-    case SaveStage::kRename: return "replacing the target";
+    case SaveStage::kCreate:
+      return "creating the temporary file";
+    case SaveStage::kWrite:
+      return "writing";
+    case SaveStage::kSync:
+      return "flushing to disk";
+    case SaveStage::kRename:
+      return "replacing the target";
   }
   return "saving";
 }
@@ -50,7 +54,8 @@ void PatchSet::ReplaceTags(TagRange range, std::vector<NewTag> tags) {
 
 void PatchSet::InsertAfter(std::size_t index, std::vector<NewTag> tags) {
   auto& list = inserts_[index];
-  list.insert(list.end(), std::make_move_iterator(tags.begin()), std::make_move_iterator(tags.end()));
+  list.insert(list.end(), std::make_move_iterator(tags.begin()),
+              std::make_move_iterator(tags.end()));
 }
 
 std::string PatchSet::Render(const DxfFile& file) const {
@@ -109,9 +114,8 @@ void SetSaveHookForTesting(std::function<void(SaveStage)> hook) { SaveHook() = s
 void SaveAtomically(const std::filesystem::path& target, std::string_view bytes) {
   static std::atomic<unsigned> counter{0};
   std::filesystem::path dir = target.parent_path();
-  std::filesystem::path temp =
-      dir / ("." + target.filename().string() + ".saving-" + std::to_string(::getpid()) + "-" +
-             std::to_string(counter++));
+  std::filesystem::path temp = dir / ("." + target.filename().string() + ".saving-" +
+                                      std::to_string(::getpid()) + "-" + std::to_string(counter++));
   int fd = -1;
   SaveStage stage = SaveStage::kCreate;
   auto fail = [&](const std::string& why) -> DxfError {
@@ -131,14 +135,23 @@ void SaveAtomically(const std::filesystem::path& target, std::string_view bytes)
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
     step(SaveStage::kWrite);
+    // Written in slices, each handed to the disk at once, so the final fsync waits only for the
+    // last ones instead of the whole file.
+    constexpr std::size_t kSlice = std::size_t{2} << 20;
     std::size_t done = 0;
+    std::size_t flushed = 0;
     while (done < bytes.size()) {
-      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      ssize_t n = ::write(fd, bytes.data() + done, std::min(kSlice, bytes.size() - done));
       if (n < 0) {
         if (errno == EINTR) continue;
         throw fail(std::strerror(errno));
       }
       done += static_cast<std::size_t>(n);
+      if (done - flushed >= kSlice || done == bytes.size()) {
+        ::sync_file_range(fd, static_cast<off_t>(flushed), static_cast<off_t>(done - flushed),
+                          SYNC_FILE_RANGE_WRITE);
+        flushed = done;
+      }
     }
     step(SaveStage::kSync);
     if (::fsync(fd) != 0) throw fail(std::strerror(errno));

@@ -2,6 +2,7 @@
 
 #include "engine/dxf/dxf_error.h"
 #include "engine/dxf/group_code.h"
+#include "engine/dxf/huge_pages.h"
 
 namespace korvelin::engine::dxf {
 namespace {
@@ -37,8 +38,10 @@ class Builder {
       }
       if (code == kAppDataCode) {
         std::string_view v = file_.Raw(j);
-        if (!v.empty() && v.front() == '{') ++appDataDepth;
-        else if (v == "}" && appDataDepth > 0) --appDataDepth;
+        if (!v.empty() && v.front() == '{')
+          ++appDataDepth;
+        else if (v == "}" && appDataDepth > 0)
+          --appDataDepth;
       } else if (code == handleCode && r.handleTag == kNoTag) {
         r.handleTag = j;
         r.handle = file_.Handle(j);
@@ -54,6 +57,15 @@ class Builder {
   // INSERT or POLYLINE. Returns the index of the stop tag.
   std::size_t ReadEntities(std::size_t i, std::string_view stop, std::string_view where,
                            std::vector<Record>& out) const {
+    // One reservation for the section's records (at most one per 0 tag up to the next ENDSEC).
+    std::size_t records = 0;
+    for (std::size_t j = i; j < n_ && !IsZero(j, "ENDSEC"); ++j) {
+      records += file_.Code(j) == kStructureCode ? 1 : 0;
+    }
+    if (records > out.capacity()) {
+      out.reserve(records);
+      AdviseHugePages(out.data(), out.capacity() * sizeof(Record));
+    }
     while (i < n_ && !IsZero(i, stop)) {
       if (IsZero(i, "EOF") || IsZero(i, "ENDSEC") || IsZero(i, "SECTION")) {
         throw DxfError(std::string(where) + " is not closed by " + std::string(stop) + " (" +
@@ -94,7 +106,8 @@ class Builder {
       std::size_t j = i + 1;
       while (j < n_ && file_.Code(j) != kVariableCode && file_.Code(j) != kStructureCode) ++j;
       var.values = {i + 1, j};
-      if (var.values.Empty()) file_.Fail(file_.Value(i), "header variable " + var.name + " has no value");
+      if (var.values.Empty())
+        file_.Fail(file_.Value(i), "header variable " + var.name + " has no value");
       out.push_back(std::move(var));
       i = j;
     }
@@ -118,7 +131,8 @@ class Builder {
         i = r.tags.end;
         t.records.push_back(std::move(r));
       }
-      if (i >= n_) throw DxfError("table " + t.name + " is not closed by ENDTAB (" + file_.Name() + ")");
+      if (i >= n_)
+        throw DxfError("table " + t.name + " is not closed by ENDTAB (" + file_.Name() + ")");
       t.endTab = i;
       i = NextRecord(i);
       out.push_back(std::move(t));

@@ -36,8 +36,8 @@ struct Record {
   std::uint64_t handle = 0;        // 0 when the record has none
   std::size_t ownerTag = kNoTag;   // first 330 outside app-data groups
   std::uint64_t owner = 0;
-  std::size_t xdataBegin = 0;      // first 1001 tag, or tags.end when there is no XDATA
-  std::vector<Record> followers;   // ATTRIB/VERTEX records and the closing SEQEND
+  std::size_t xdataBegin = 0;     // first 1001 tag, or tags.end when there is no XDATA
+  std::vector<Record> followers;  // ATTRIB/VERTEX records and the closing SEQEND
 
   // End of the record including its followers.
   std::size_t End() const { return followers.empty() ? tags.end : followers.back().tags.end; }
@@ -50,9 +50,9 @@ struct Section {
 };
 
 struct HeaderVariable {
-  std::string name;   // "$ACADVER"
+  std::string name;  // "$ACADVER"
   std::size_t nameTag = 0;
-  TagRange values;    // the value tags after the `9 $NAME` tag
+  TagRange values;  // the value tags after the `9 $NAME` tag
 };
 
 struct Table {
@@ -66,7 +66,7 @@ struct Block {
   std::string name;  // from the BLOCK record's 2 tag
   Record begin;      // BLOCK
   std::vector<Record> entities;
-  Record end;        // ENDBLK
+  Record end;  // ENDBLK
 };
 
 class Structure {

@@ -10,17 +10,21 @@
 // Values only; no locking needed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace korvelin::engine::dxf {
 
+// Eight bytes per tag: a million-entity drawing holds over ten million of them. Group codes go
+// up to 1071 (11 bits); a value may be up to kMaxTagLength bytes, far beyond any DXF value.
 struct Tag {
-  std::int32_t code = 0;
-  std::uint32_t offset = 0;  // of the value bytes in the file buffer
-  std::uint32_t length = 0;  // of the value bytes
+  std::uint32_t code : 11 = 0;
+  std::uint32_t length : 21 = 0;  // of the value bytes
+  std::uint32_t offset = 0;       // of the value bytes in the file buffer
 };
+inline constexpr std::size_t kMaxTagLength = (std::size_t{1} << 21) - 1;
 
 enum class ValueForm : std::uint8_t {
   kAsciiText,  // bytes of an ASCII value line, in the file's encoding

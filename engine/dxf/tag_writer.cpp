@@ -49,11 +49,16 @@ std::string CaretEscape(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (char c : s) {
-    if (c == '\n') out += "^J";
-    else if (c == '\r') out += "^M";
-    else if (c == '\t') out += "^I";
-    else if (c == '^') out += "^ ";
-    else out += c;
+    if (c == '\n')
+      out += "^J";
+    else if (c == '\r')
+      out += "^M";
+    else if (c == '\t')
+      out += "^I";
+    else if (c == '^')
+      out += "^ ";
+    else
+      out += c;
   }
   return out;
 }
@@ -108,10 +113,14 @@ std::string TagWriter::ValueBytes(const NewTag& tag) const {
       auto v = ParseWhole<std::int64_t>(file_, tag);
       if (!binary) return tag.text;
       std::string out;
-      if (kind == ValueKind::kInt16) AppendLe(out, static_cast<std::int16_t>(v));
-      else if (kind == ValueKind::kInt32) AppendLe(out, static_cast<std::int32_t>(v));
-      else if (kind == ValueKind::kInt64) AppendLe(out, v);
-      else out += static_cast<char>(v != 0 ? 1 : 0);
+      if (kind == ValueKind::kInt16)
+        AppendLe(out, static_cast<std::int16_t>(v));
+      else if (kind == ValueKind::kInt32)
+        AppendLe(out, static_cast<std::int32_t>(v));
+      else if (kind == ValueKind::kInt64)
+        AppendLe(out, v);
+      else
+        out += static_cast<char>(v != 0 ? 1 : 0);
       return out;
     }
   }

@@ -44,11 +44,11 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
 std::uint32_t NextCodePoint(std::string_view s, std::size_t& pos) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   unsigned char lead = byte(pos);
-  int extra = lead < 0x80           ? 0
-              : (lead >> 5) == 6    ? 1
-              : (lead >> 4) == 14   ? 2
-              : (lead >> 3) == 30   ? 3
-                                    : -1;
+  int extra = lead < 0x80         ? 0
+              : (lead >> 5) == 6  ? 1
+              : (lead >> 4) == 14 ? 2
+              : (lead >> 3) == 30 ? 3
+                                  : -1;
   if (extra == 0) {
     ++pos;
     return lead;
@@ -158,12 +158,18 @@ void AppendEscape(std::string& out, std::uint32_t cp) {
 
 const char* MbcsPage(char n) {
   switch (n) {
-    case '1': return "CP932";
-    case '2': return "CP950";
-    case '3': return "CP949";
-    case '4': return "JOHAB";
-    case '5': return "GBK";
-    default: return nullptr;
+    case '1':
+      return "CP932";
+    case '2':
+      return "CP950";
+    case '3':
+      return "CP949";
+    case '4':
+      return "JOHAB";
+    case '5':
+      return "GBK";
+    default:
+      return nullptr;
   }
 }
 
@@ -240,8 +246,8 @@ std::string ResolveUnicodeEscapes(std::string_view s) {
         Iconv cd("UTF-8", page);
         char bytes[2] = {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
         if (cd.Valid()) {
-          std::string_view in = (v >> 8) == 0 ? std::string_view(bytes + 1, 1)
-                                              : std::string_view(bytes, 2);
+          std::string_view in =
+              (v >> 8) == 0 ? std::string_view(bytes + 1, 1) : std::string_view(bytes, 2);
           out += ConvertToUtf8(cd.Get(), in);
         } else {
           AppendUtf8(out, kReplacement);
