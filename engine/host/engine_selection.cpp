@@ -48,9 +48,13 @@ std::vector<Condition> ReadFilter(const std::optional<host::SelectionFilter>& fi
   return conditions;
 }
 
-bool Passes(const drawing::Entity& entity, const std::vector<Condition>& conditions) {
+// Reads only the type and layer from the entity's tags, so that selecting by layer over a large
+// drawing does not decode and keep every entity.
+bool Passes(const drawing::Drawing& drawing, drawing::EntityId id,
+            const std::vector<Condition>& conditions) {
   for (const Condition& condition : conditions) {
-    const std::string& actual = condition.code == 0 ? entity.type : entity.layer;
+    const std::string actual =
+        condition.code == 0 ? drawing.EntityType(id) : drawing.EntityLayer(id);
     if (!EqualNoCase(actual, condition.value)) return false;
   }
   return true;
@@ -135,7 +139,7 @@ class EngineSelectionSet : public host::AcadSelectionSet {
   void SelectAll(const drawing::Drawing& drawing, const std::vector<Condition>& conditions) {
     std::vector<drawing::EntityId> ids;
     for (drawing::EntityId id : AllSpaceEntities(drawing, *document_)) {
-      if (Passes(drawing.GetEntity(id), conditions)) ids.push_back(id);
+      if (Passes(drawing, id, conditions)) ids.push_back(id);
     }
     AddMembers(*data_, std::move(ids));
   }
@@ -150,9 +154,8 @@ class EngineSelectionSet : public host::AcadSelectionSet {
         drawing.TileMode() ? drawing::SpaceKind::kModel : drawing::SpaceKind::kPaper;
     std::vector<drawing::EntityId> ids;
     for (drawing::EntityId id : document_->Index(space).Within(p1.x, p1.y, p2.x, p2.y)) {
-      const drawing::Entity& entity = drawing.GetEntity(id);
-      if (!Passes(entity, conditions)) continue;
-      const drawing::Layer* layer = drawing.FindLayer(entity.layer);
+      if (!Passes(drawing, id, conditions)) continue;
+      const drawing::Layer* layer = drawing.FindLayer(drawing.EntityLayer(id));
       if (layer && (layer->frozen || layer->off)) continue;
       ids.push_back(id);
     }
