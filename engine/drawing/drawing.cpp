@@ -60,6 +60,9 @@ struct Drawing::State {
   std::vector<std::size_t> layoutObjects;  // object index per layout
   std::size_t activeVport = dxf::kNoTag;   // record index in the VPORT table
   std::uint64_t fileHandSeed = 0;
+  // The first free handle when the drawing was opened: $HANDSEED is rewritten only once a new
+  // handle was issued, so an unchanged save stays byte-identical even with a stale seed.
+  std::uint64_t openedNextHandle = 0;
   bool modified = false;
 };
 
@@ -338,6 +341,7 @@ void Drawing::Load() {
   }
   s.fileHandSeed = static_cast<std::uint64_t>(seed);
   nextHandle_ = std::max<std::uint64_t>({s.fileHandSeed, maxHandle + 1, 1});
+  s.openedNextHandle = nextHandle_;
 }
 
 // ---- Header ----
@@ -815,7 +819,7 @@ void Drawing::Save(const std::filesystem::path& path) {
   auto headerEdits = s.headerEdits;
   bool seedSet = std::any_of(headerEdits.begin(), headerEdits.end(),
                              [](const auto& e) { return e.first == "$HANDSEED"; });
-  if (!seedSet && nextHandle_ > s.fileHandSeed && structure_.FindHeaderVariable("$HANDSEED")) {
+  if (!seedSet && nextHandle_ > s.openedNextHandle && structure_.FindHeaderVariable("$HANDSEED")) {
     headerEdits.emplace_back("$HANDSEED", std::vector<NewTag>{NewTag::Handle(5, nextHandle_)});
   }
   if (const dxf::Section* header = structure_.FindSection("HEADER")) {
