@@ -1,0 +1,154 @@
+// Times the embedded engine on one drawing: loading the drawing model, opening it through the
+// host (load plus the window index), window queries as the pick passes make them, and saving
+// with one added text. Prints one `key=value` line per figure, for bench/run.sh to tabulate.
+//
+// Usage: korvelin_drawing_bench DRAWING [--queries N]
+// A plain timed program rather than a Google Benchmark, because a load of a large file is worth
+// timing once, and the peak memory of that one load is one of the figures.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "engine/drawing/drawing.h"
+#include "engine/dxf/dxf_error.h"
+#include "engine/host/engine_application.h"
+#include "engine/host/entity_tags.h"
+#include "host/host_error.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using korvelin::Point;
+using korvelin::engine::drawing::Drawing;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Peak resident memory of this process so far, in MB.
+double PeakRssMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void Print(std::string_view key, double value) {
+  std::printf("%.*s=%.6g\n", static_cast<int>(key.size()), key.data(), value);
+}
+
+// The box of every insertion point of the model space: where the frames and their texts are.
+struct Bounds {
+  double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+};
+
+Bounds InsertionBounds(const Drawing& drawing) {
+  Bounds b;
+  for (auto id : drawing.ModelSpace().entities) {
+    const auto& e = drawing.GetEntity(id);
+    if (!e.hasInsertionPoint) continue;
+    b.minX = std::min(b.minX, e.insertionPoint.x);
+    b.minY = std::min(b.minY, e.insertionPoint.y);
+    b.maxX = std::max(b.maxX, e.insertionPoint.x);
+    b.maxY = std::max(b.maxY, e.insertionPoint.y);
+  }
+  return b;
+}
+
+int Run(const fs::path& path, int queries) {
+  const double megabytes = static_cast<double>(fs::file_size(path)) / 1e6;
+  Print("file_mb", megabytes);
+
+  // The drawing model alone.
+  auto start = Clock::now();
+  std::unique_ptr<Drawing> drawing = Drawing::Open(path);
+  const double load = Seconds(start);
+  Print("entities", static_cast<double>(drawing->EntityCount()));
+  Print("load_s", load);
+  Print("load_mb_per_s", megabytes / load);
+  Print("load_peak_rss_mb", PeakRssMb());
+  const Bounds bounds = InsertionBounds(*drawing);
+
+  // Saving with one added text, to a file beside the drawing.
+  korvelin::engine::AddedMText mtext;
+  mtext.handle = drawing->NewHandle();
+  mtext.owner = drawing->ModelSpaceRecordHandle();
+  mtext.insertion = {bounds.minX, bounds.minY, 0};
+  mtext.width = 30;
+  mtext.text = "benchmark";
+  drawing->AddEntity(korvelin::engine::drawing::SpaceKind::kModel,
+                     korvelin::engine::MTextTags(mtext));
+  const fs::path saved = path.parent_path() / "saved.dxf";
+  start = Clock::now();
+  drawing->Save(saved);
+  const double save = Seconds(start);
+  Print("save_s", save);
+  Print("save_mb_per_s", static_cast<double>(fs::file_size(saved)) / 1e6 / save);
+  fs::remove(saved);
+  drawing.reset();
+
+  // The host's open: the drawing model plus the window index of each space.
+  auto application = korvelin::engine::EngineApplication::Create();
+  start = Clock::now();
+  auto document = application->Documents()->Open(fs::absolute(path).string());
+  Print("host_open_s", Seconds(start));
+
+  // Window queries of title-bar cell size (40 x 8) at random places among the frames.
+  auto set = document->SelectionSets()->Add("Picker");
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> x(bounds.minX, std::max(bounds.minX, bounds.maxX));
+  std::uniform_real_distribution<double> y(bounds.minY, std::max(bounds.minY, bounds.maxY));
+  long long found = 0;
+  start = Clock::now();
+  for (int q = 0; q < queries; ++q) {
+    const double left = x(random);
+    const double bottom = y(random);
+    set->Clear();
+    set->Select(0, Point{left, bottom + 8, 0}, Point{left + 40, bottom, 0}, std::nullopt);
+    found += set->Count();
+  }
+  const double query = Seconds(start);
+  Print("queries", queries);
+  Print("query_us", query / queries * 1e6);
+  Print("query_hits", static_cast<double>(found) / queries);
+  document->Close(false);
+  Print("peak_rss_mb", PeakRssMb());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 && !(argc == 4 && std::string_view(argv[2]) == "--queries")) {
+    std::fprintf(stderr, "usage: %s DRAWING [--queries N]\n", argv[0]);
+    return 2;
+  }
+  int queries = 2000;
+  if (argc == 4) {
+    const std::string_view text(argv[3]);
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), queries);
+    if (error != std::errc() || end != text.data() + text.size() || queries <= 0) {
+      std::fprintf(stderr, "%s: --queries needs a positive whole number, not \"%s\"\n", argv[0],
+                   argv[3]);
+      return 2;
+    }
+  }
+  try {
+    return Run(argv[1], queries);
+  } catch (const korvelin::engine::dxf::DxfError& error) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
+  } catch (const korvelin::host::HostError& error) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
+  } catch (const fs::filesystem_error& error) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
+  }
+  return 1;
+}

@@ -1,0 +1,103 @@
+#!/usr/bin/python3
+"""Runs the benchmark suite and prints its table.
+
+Usage: run_bench.py BUILD_DIR [--sizes 10000,100000,1000000]
+
+For every size it makes (once, cached in BUILD_DIR/bench-cache/) a drawing with that many
+entities and its PickConfig.xml, then measures on it:
+  - reading the file with `cat` into /dev/null, the floor for any loader;
+  - korvelin_drawing_bench: the drawing model's load, the host's open with its window index,
+    window queries of title-bar cell size, a save with one added text, peak memory;
+  - `korvelin run --pick` over the whole drawing, with its wall time and peak memory;
+  - ezdxf (this interpreter's) reading the same file, for the ratio.
+Every figure is one measurement on a warm file cache.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WINDOWS_PER_FRAME = 12 + 10 * 4 + 1  # properties, cells of 10 rows x 4 columns, the stop cell
+
+
+def measure(command, stdout=subprocess.DEVNULL):
+    """Wall seconds, peak RSS in MB and the output of one child process."""
+    start = time.perf_counter()
+    process = subprocess.Popen(command, stdout=stdout, stderr=subprocess.PIPE)
+    out = process.stdout.read() if stdout == subprocess.PIPE else b""
+    err = process.stderr.read()
+    _, status, usage = os.wait4(process.pid, 0)
+    seconds = time.perf_counter() - start
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0:
+        sys.exit(f"{' '.join(command)} failed with status {process.returncode}: "
+                 f"{err.decode(errors='replace').strip()}")
+    return seconds, usage.ru_maxrss / 1024.0, out.decode()
+
+
+def drawing_for(cache, entities):
+    folder = os.path.join(cache, str(entities))
+    path = os.path.join(folder, "drawing.dxf")
+    generator = os.path.join(HERE, "make_bench_drawing.py")
+    if not os.path.exists(path) or os.path.getmtime(path) < os.path.getmtime(generator):
+        os.makedirs(folder, exist_ok=True)
+        subprocess.run([sys.executable, generator, path, "--entities", str(entities)], check=True,
+                       stderr=subprocess.DEVNULL)
+    return path, os.path.join(folder, "PickConfig.xml")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build_dir")
+    parser.add_argument("--sizes", default="10000,100000,1000000")
+    args = parser.parse_args()
+    cli = os.path.join(args.build_dir, "cli", "korvelin")
+    bench = os.path.join(args.build_dir, "bench", "korvelin_drawing_bench")
+    for binary in (cli, bench):
+        if not os.access(binary, os.X_OK):
+            sys.exit(f"{binary} is missing: build {args.build_dir} first")
+    cache = os.path.join(args.build_dir, "bench-cache")
+
+    rows = []
+    for entities in (int(s) for s in args.sizes.split(",")):
+        path, config = drawing_for(cache, entities)
+        megabytes = os.path.getsize(path) / 1e6
+        cat_s, _, _ = measure(["cat", path])
+        _, bench_rss, out = measure([bench, path], stdout=subprocess.PIPE)
+        figures = dict(line.split("=", 1) for line in out.split())
+        figures = {k: float(v) for k, v in figures.items()}
+        run_s, run_rss, _ = measure([cli, "run", path, "--config", config, "--pick",
+                                     "--output", os.devnull])
+        ezdxf_s, ezdxf_rss, _ = measure(
+            [sys.executable, "-c", "import ezdxf, sys; ezdxf.readfile(sys.argv[1])", path])
+        frames = max(1, entities // 1000)
+        rows.append({
+            "entities": f"{entities:,}",
+            "file MB": f"{megabytes:.1f}",
+            "cat MB/s": f"{megabytes / cat_s:.0f}",
+            "load MB/s": f"{figures['load_mb_per_s']:.0f}",
+            "load/cat": f"{figures['load_mb_per_s'] / (megabytes / cat_s):.2f}",
+            "host open s": f"{figures['host_open_s']:.2f}",
+            "query us": f"{figures['query_us']:.1f}",
+            "run --pick s": f"{run_s:.2f}",
+            "per frame ms": f"{run_s / frames * 1e3:.2f}",
+            "per window us": f"{run_s / (frames * WINDOWS_PER_FRAME) * 1e6:.1f}",
+            "save MB/s": f"{figures['save_mb_per_s']:.0f}",
+            "peak MB bench/run": f"{bench_rss:.0f}/{run_rss:.0f}",
+            "ezdxf load s": f"{ezdxf_s:.2f}",
+            "load vs ezdxf": f"{ezdxf_s / figures['load_s']:.0f}x",
+        })
+        print(f"measured {entities} entities", file=sys.stderr)
+
+    headers = list(rows[0])
+    widths = [max(len(h), *(len(r[h]) for r in rows)) for h in headers]
+    print("| " + " | ".join(h.ljust(w) for h, w in zip(headers, widths)) + " |")
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for r in rows:
+        print("| " + " | ".join(r[h].rjust(w) for h, w in zip(headers, widths)) + " |")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,42 @@
+// The properties the fuzz targets check on every input, as plain functions, so that a saved
+// input can be replayed through exactly the same code by a regression test.
+//
+// Each check feeds one outside input (a DXF file's bytes, a configuration file, a sign list, a
+// sign string) through the component and throws CheckFailure when a promise is broken: the
+// drawing read back differs from what was saved, an unchanged save is not byte-identical, a run
+// throws where the error convention says it may not, the result does not serialise to XML that
+// reads back, or the drawing on disk is lost or changed unasked. Refusing the input with the
+// component's own error (a DxfError, a recorded failure) is a correct outcome, not a failure.
+// Crashes, hangs and memory exhaustion are left to the sanitizers and the fuzzer's limits.
+// Not thread-safe: the run checks register the embedded host as the running instance.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string_view>
+
+namespace korvelin::fuzz {
+
+class CheckFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Loads `bytes` as a DXF file; when it loads, saves it unchanged (the bytes must come back
+// identical), then adds a multi-line text (R2000 and later), saves, reloads and compares every
+// entity's handle, type, layer and text with what was saved.
+void CheckDxfRoundTrip(std::string_view bytes);
+
+// The folder with the seed drawing frame.dxf, its PickConfig.xml and the picture signature.png.
+std::filesystem::path SeedFolder();
+
+// A run with pick and sign on a fresh copy of the seed drawing, the configuration file holding
+// `configText` and the seed's sign list.
+void CheckConfigRun(std::string_view configText);
+// The same run with the seed's configuration and `signXml` as the sign list.
+void CheckSignListRun(std::string_view signXml);
+// The same run with the seed's configuration and sign list, `signString` handed back from every
+// OnBeginSign.
+void CheckSignStringRun(std::string_view signString);
+
+}  // namespace korvelin::fuzz
