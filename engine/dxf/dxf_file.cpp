@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -348,6 +349,16 @@ double DxfFile::Double(const TagValue& value) const {
   return v;
 }
 
+namespace {
+
+// True when `d` is a whole number that a 64-bit integer holds; converting any other double to an
+// integer type is undefined.
+bool IsWholeInt64(double d) {
+  return d >= -9223372036854775808.0 && d < 9223372036854775808.0 && d == std::trunc(d);
+}
+
+}  // namespace
+
 std::int64_t DxfFile::Integer(const TagValue& value) const {
   ValueKind kind = KindOfCode(value.code);
   if (value.form == ValueForm::kBinary) {
@@ -362,7 +373,7 @@ std::int64_t DxfFile::Integer(const TagValue& value) const {
         return static_cast<unsigned char>(value.bytes[0]);
       case ValueKind::kDouble: {
         double d = ReadLe<double>(value.bytes.data());
-        if (d != static_cast<double>(static_cast<std::int64_t>(d))) {
+        if (!IsWholeInt64(d)) {
           Fail(value, "group code " + std::to_string(value.code) + " is not a whole number");
         }
         return static_cast<std::int64_t>(d);
@@ -380,7 +391,7 @@ std::int64_t DxfFile::Integer(const TagValue& value) const {
     double d = 0.0;
     auto r = std::from_chars(text.data(), text.data() + text.size(), d);
     if (!text.empty() && r.ec == std::errc() && r.ptr == text.data() + text.size() &&
-        d == static_cast<double>(static_cast<std::int64_t>(d))) {
+        IsWholeInt64(d)) {
       return static_cast<std::int64_t>(d);
     }
     Fail(value, "bad integer \"" + Printable(value.bytes) + "\" for group code " +

@@ -65,6 +65,13 @@ std::uint32_t NextCodePoint(std::string_view s, std::size_t& pos) {
     }
     cp = (cp << 6) | (byte(pos + i) & 0x3F);
   }
+  // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8. An overlong form would
+  // smuggle a control character (C0 8A is a line feed) past the checks that look at plain bytes.
+  static constexpr std::uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kSmallest[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+    ++pos;
+    return kReplacement;
+  }
   pos += static_cast<std::size_t>(extra) + 1;
   return cp;
 }
@@ -116,6 +123,12 @@ std::string ConvertToUtf8(iconv_t cd, std::string_view in) {
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
   }
+  // Some code pages (1258) hold the last character back in case a combining mark follows; the
+  // flush hands it over.
+  char* dst = buf;
+  std::size_t dstLeft = sizeof buf;
+  iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+  out.append(buf, static_cast<std::size_t>(dst - buf));
   return out;
 }
 

@@ -85,11 +85,14 @@ TEST(TagReader, BrokenInputsNameTheFileAndPlace) {
   }
 }
 
+// A whole number too large for 64 bits (5.6e86 written where an integer belongs) is a bad
+// number, not an undefined conversion.
 TEST(TagReader, BadNumberFailsOnlyWhenAskedWithItsLine) {
-  DXF_SNIPPET(file, WithEntities({"  0", "LINE", " 10", "1.5.2", " 20", "", " 70", "12x"}));
-  for (std::size_t tag : {8u, 9u, 10u}) {
+  DXF_SNIPPET(file, WithEntities({"  0", "LINE", " 10", "1.5.2", " 20", "", " 70", "12x", " 71",
+                                  "5.55556e+86"}));
+  for (std::size_t tag : {8u, 9u, 10u, 11u}) {
     try {
-      tag == 10 ? static_cast<void>(file.Integer(tag)) : static_cast<void>(file.Double(tag));
+      tag >= 10 ? static_cast<void>(file.Integer(tag)) : static_cast<void>(file.Double(tag));
       ADD_FAILURE() << "tag " << tag;
     } catch (const DxfError& e) {
       std::string line = "line " + std::to_string(2 * tag + 2);

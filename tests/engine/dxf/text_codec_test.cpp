@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/dxf/dxf_file.h"
 #include "engine/dxf/text_codec.h"
 
@@ -33,8 +35,34 @@ TEST(TextCodec, EncodesIntoTheCodePageWithEscapesForTheRest) {
   TextCodec gbk("ANSI_936", false);
   EXPECT_EQ(gbk.Encode("\u56fe"), "\xcd\xbc");
   EXPECT_EQ(gbk.Decode("\xcd\xbc"), "\u56fe");
+  // Code page 1258 holds a character back for a combining mark; the last one still arrives.
+  TextCodec cp1258("ANSI_1258", false);
+  EXPECT_EQ(cp1258.Decode("line}"), "line}");
+  EXPECT_EQ(cp1258.Decode(cp1258.Encode("Vi\u1EC7t")), "Vi\u1EC7t");
   TextCodec utf8("ANSI_1252", true);
   EXPECT_EQ(utf8.Encode("\u56fe"), "\u56fe");
+}
+
+// Invalid UTF-8 never turns into a control character or into bytes of another character: an
+// overlong line feed (C0 8A) once split a value line of a saved drawing in two.
+TEST(TextCodec, InvalidUtf8BecomesQuestionMarks) {
+  struct Case {
+    std::string input;
+    std::string encoded;
+  };
+  const Case cases[] = {
+      {"a\xc0\x8a" "b", "a??b"},     // overlong U+000A
+      {"\xe0\x80\x8a", "???"},       // overlong in three bytes
+      {"\xed\xa0\x80", "???"},       // a lone surrogate
+      {"\xf4\x90\x80\x80", "????"},  // beyond U+10FFFF
+      {"\xe4\xe4\x8a", "???"},       // lead bytes without their continuation
+  };
+  for (const bool utf8File : {false, true}) {
+    const TextCodec codec("ANSI_1252", utf8File);
+    for (const Case& c : cases) {
+      EXPECT_EQ(codec.Encode(c.input), c.encoded) << (utf8File ? "UTF-8 file" : "code page");
+    }
+  }
 }
 
 TEST(TextCodec, FixtureTextsArriveAsUtf8) {
