@@ -1,7 +1,11 @@
 #include "engine/host/drawing_plot_source.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <vector>
+
+#include "engine/host/image_file.h"
 
 namespace korvelin::engine {
 
@@ -12,6 +16,18 @@ DrawingPlotSource::DrawingPlotSource(const drawing::Drawing& drawing, drawing::S
 plot::PlotEntity DrawingPlotSource::ToPlotEntity(const drawing::Entity& entity) const {
   plot::PlotEntity out;
   out.shape = &entity.shape;
+  if (const auto* image = std::get_if<geometry::ImageShape>(&entity.shape);
+      image && !image->path.empty() && std::filesystem::path(image->path).is_relative()) {
+    const std::optional<std::filesystem::path> file =
+        FindImageFile(image->path, drawing_.FullName().parent_path());
+    if (file) {
+      geometry::ImageShape resolved = *image;
+      std::error_code ignored;
+      const std::filesystem::path absolute = std::filesystem::absolute(*file, ignored);
+      resolved.path = (absolute.empty() ? *file : absolute).lexically_normal().string();
+      out.shape = &resolvedImages_.emplace_back(std::move(resolved));
+    }
+  }
   out.layer = entity.layer;
   out.colour = entity.colour;
   out.trueColour = entity.trueColour;

@@ -3,9 +3,14 @@
 // layers' plot properties.
 //
 // Entities are found through the space's window index when one is given, else by a pass over
-// the space; either way they are handed out in drawing order. A read-only view: the drawing must
-// outlive it and must not change while a plot runs. Single-threaded.
+// the space; either way they are handed out in drawing order. A raster image whose file name is
+// relative is handed out with the file the host reads it from (the drawing's folder first, then
+// the current directory) as an absolute name, so that a plot written elsewhere still finds the
+// picture. A read-only view: the drawing must outlive it and must not change while a plot runs.
+// Single-threaded.
 #pragma once
+
+#include <deque>
 
 #include "engine/drawing/drawing.h"
 #include "engine/host/space_index.h"
@@ -30,6 +35,8 @@ class DrawingPlotSource : public plot::PlotSource {
   const drawing::Drawing& drawing_;
   drawing::SpaceKind space_;
   const SpaceIndex* index_;
+  // Copies of image shapes with their file name resolved; a deque keeps handed-out pointers valid.
+  mutable std::deque<geometry::Shape> resolvedImages_;
 };
 
 }  // namespace korvelin::engine

@@ -1,6 +1,7 @@
 #include "engine/plot/file_output.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -29,9 +30,15 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
   std::filesystem::path temporary = path;
   temporary += ".part-" + RandomHex(8);
   {
+    errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) {
-      throw PlotError("cannot create plot file " + temporary.string() + " for " + path.string());
+      // The stream keeps no reason of its own; the failed open(2) left it in errno.
+      const int error = errno;
+      throw PlotError("cannot create plot file " + path.string() + ": " +
+                      (error != 0 ? std::generic_category().message(error)
+                                  : std::string("the file cannot be opened for writing")) +
+                      " (writing through " + temporary.filename().string() + ")");
     }
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();

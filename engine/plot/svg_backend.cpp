@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "engine/plot/file_output.h"
 #include "engine/plot/plot_error.h"
@@ -15,6 +17,28 @@ namespace {
 double Micrometre(double value) {
   const double rounded = std::nearbyint(value * 1000.0) / 1000.0;
   return rounded == 0.0 ? 0.0 : rounded;  // no "-0"
+}
+
+// The file name as a URI reference for xlink:href: an absolute name becomes a file: URI, and
+// every byte outside the unreserved and path characters is percent-encoded, so that a name with
+// blanks, '#', '?' or '%' (or UTF-8) still points at its file.
+std::string FileHref(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = !path.empty() && path.front() == '/' ? "file://" : "";
+  for (char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                       (byte >= '0' && byte <= '9') ||
+                       std::string_view("-._~/!$&'()*+,;=:@").find(c) != std::string_view::npos;
+    if (plain) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0x0F];
+    }
+  }
+  return out;
 }
 
 std::string ColourText(Rgb colour) {
@@ -199,7 +223,7 @@ void SvgBackend::Image(const std::array<Vec2, 4>& corners, const std::string& pa
   out_ += ' ';
   Number(topLeft.y);
   out_ += ")\" xlink:href=\"";
-  AppendEscaped(out_, path);
+  AppendEscaped(out_, FileHref(path));
   out_ += "\"/>\n";
 }
 

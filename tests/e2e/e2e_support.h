@@ -1,0 +1,101 @@
+// Shared set-up of the end-to-end tests: a fresh folder per test holding a copy of the bundled
+// example, runs of the korvelin binary in that folder, runs of the ezdxf checks under Debian's
+// Python, and whole-file reads.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace korvelin::e2e {
+
+inline std::string ReadBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The standard output of a shell command, line by line.
+inline std::vector<std::string> CommandLines(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+  std::string text;
+  if (pipe) {
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe.get())) text += buffer;
+  }
+  return Lines(text);
+}
+
+inline std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+class ExampleFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvelin-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    for (const char* name : {"example.dxf", "signature.png", "PickConfig.xml", "signs.xml"}) {
+      std::filesystem::copy_file(std::filesystem::path(KORVELIN_EXAMPLES) / name, folder_ / name);
+    }
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  // Runs korvelin with `arguments` (shell words) in the test's folder; returns the exit status
+  // and keeps what it wrote to standard error.
+  int Korvelin(const std::string& arguments) {
+    const std::string command = "cd " + Quoted(folder_) + " && '" KORVELIN_BINARY "' " + arguments +
+                                " >stdout.txt 2>stderr.txt";
+    const int status = std::system(command.c_str());
+    stderr_ = ReadBytes(folder_ / "stderr.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The lines a Python script prints when run by Debian's Python with `arguments`.
+  static std::vector<std::string> Python(const std::string& script, const std::string& arguments) {
+    return CommandLines("/usr/bin/python3 " + script + " " + arguments + " 2>&1");
+  }
+
+  // The files in the test's folder whose name ends with `extension`, sorted.
+  std::vector<std::filesystem::path> FilesEndingWith(const std::string& extension) const {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() >= extension.size() &&
+          name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
+        files.push_back(entry.path());
+      }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  std::filesystem::path folder_;
+  std::string stderr_;
+};
+
+}  // namespace korvelin::e2e

@@ -1,0 +1,180 @@
+// `korvelin run --split` on the bundled example: one valid DWF package per frame next to the
+// drawing, holding the frame and its title bar, and the plot settings saved with the drawing only
+// when signing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/dwf_check.h"
+#include "tests/e2e/e2e_support.h"
+
+namespace korvelin::e2e {
+namespace {
+
+using ::testing::Contains;
+using ::testing::Each;
+using ::testing::IsSupersetOf;
+using ::testing::StartsWith;
+
+struct FrameSize {
+  double width = 0.0;
+  double height = 0.0;
+};
+
+// What the example's configuration says about each frame kind: its size and the names of its
+// title bar's properties.
+struct FrameKinds {
+  std::map<std::string, FrameSize> sizes;
+  std::map<std::string, std::set<std::string>> titleBarProps;
+};
+
+FrameKinds ReadFrameKinds(const std::filesystem::path& config) {
+  pugi::xml_document document;
+  EXPECT_TRUE(document.load_file(config.c_str())) << config;
+  FrameKinds kinds;
+  const pugi::xml_node root = document.child("PickConfig");
+  for (const pugi::xml_node frame : root.child("Frames").children("Frame")) {
+    const std::string size = frame.attribute("Size").value();
+    kinds.sizes[size] = {frame.attribute("Width").as_double(),
+                         frame.attribute("Height").as_double()};
+    const pugi::xml_node titleBar =
+        root.child("TitleBars")
+            .find_child_by_attribute("TitleBar", "Name", frame.attribute("TitleBar").value());
+    for (const pugi::xml_node prop : titleBar.child("Props").children("Prop")) {
+      kinds.titleBarProps[size].insert(prop.attribute("Name").value());
+    }
+  }
+  return kinds;
+}
+
+class SplitRunTest : public ExampleFolder {
+ protected:
+  // Runs korvelin with `arguments` plus --output result.xml and loads the result document.
+  void RunAndLoad(const std::string& arguments) {
+    ASSERT_EQ(Korvelin(arguments + " --output result.xml"), 0) << arguments << "\n" << stderr_;
+    ASSERT_TRUE(result_.load_file((folder_ / "result.xml").c_str()));
+  }
+
+  // Checks every frame's DWF file against the frame and its properties in the result; returns
+  // the file names in frame order.
+  std::vector<std::string> CheckFramesAndTheirFiles(const std::set<std::string>& signTexts) {
+    const FrameKinds kinds = ReadFrameKinds(folder_ / "PickConfig.xml");
+    const std::regex name(std::regex_replace(std::filesystem::canonical(folder_).string(),
+                                             std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                          R"(/example\.dxf_[0-9]{13,18}\.dwf)");
+    std::vector<std::string> files;
+    for (const pugi::xml_node frame : result_.child("PickResult").children("Frame")) {
+      const std::string type = frame.attribute("Type").value();
+      SCOPED_TRACE("frame " + type);
+      const pugi::xml_node split = frame.child("Split");
+      EXPECT_EQ(split.previous_sibling().name(), std::string("Pick"));
+      const std::string file = split.attribute("FileName").value();
+      EXPECT_TRUE(std::regex_match(file, name)) << file;
+      files.push_back(file);
+
+      CheckedDwf dwf;
+      CheckDwf(file, dwf);
+      EXPECT_EQ(dwf.source, "example.dxf");
+      // The page is the frame's window, 1:1 in millimetres.
+      const FrameSize size = kinds.sizes.at(type);
+      EXPECT_EQ(dwf.paperWidth, size.width);
+      EXPECT_EQ(dwf.paperHeight, size.height);
+      const auto w = static_cast<std::int64_t>(size.width * 1000);
+      const auto h = static_cast<std::int64_t>(size.height * 1000);
+      EXPECT_TRUE(HasRectangle(dwf.page, 0, 0, w, h)) << "the frame's outer edge";
+
+      // Every title-bar property value read for this frame is a text of its plot.
+      std::set<std::string> values;
+      const std::set<std::string>& titleBar = kinds.titleBarProps.at(type);
+      for (const pugi::xml_node prop : frame.child("Pick").child("Props").children("Prop")) {
+        if (titleBar.count(prop.attribute("Name").value())) {
+          values.insert(prop.attribute("Value").value());
+        }
+      }
+      EXPECT_EQ(values.size(), titleBar.size());
+      const std::multiset<std::string> texts = Texts(dwf.page);
+      for (const std::string& value : values) EXPECT_THAT(texts, Contains(value));
+      for (const std::string& value : signTexts) EXPECT_THAT(texts, Contains(value));
+    }
+    return files;
+  }
+
+  pugi::xml_document result_;
+};
+
+TEST_F(SplitRunTest, EveryFrameIsPlottedToItsOwnValidDwfBesideTheDrawing) {
+  const std::string before = ReadBytes(folder_ / "example.dxf");
+  RunAndLoad("run example.dxf --config PickConfig.xml --pick --split --events events.txt");
+
+  const std::vector<std::string> files = CheckFramesAndTheirFiles({});
+  ASSERT_EQ(files.size(), 2u);  // the example's A3 and A4 frames
+  EXPECT_NE(files[0], files[1]);
+  // These are all the DWF files there are, and the split events named them before the plots.
+  std::vector<std::string> onDisk;
+  for (const auto& file : FilesEndingWith(".dwf")) {
+    onDisk.push_back(std::filesystem::canonical(file).string());
+  }
+  EXPECT_EQ(std::set<std::string>(onDisk.begin(), onDisk.end()),
+            std::set<std::string>(files.begin(), files.end()));
+  const std::vector<std::string> events = Lines(ReadBytes(folder_ / "events.txt"));
+  for (const std::string& file : files) {
+    EXPECT_THAT(events, Contains("OnBeginSplit\t" + file));
+  }
+
+  // The A3 frame's parts list is on its page too.
+  CheckedDwf a3;
+  CheckDwf(files[0], a3);
+  EXPECT_THAT(Texts(a3.page),
+              IsSupersetOf({"Housing", "Cover", "Hex screw M8x25", "EN-GJL-250", "ISO 4017"}));
+  EXPECT_TRUE(HasRectangle(a3.page, 10000, 10000, 410000, 287000)) << "the inner border";
+  EXPECT_TRUE(HasRectangle(a3.page, 230000, 10000, 410000, 66000)) << "the title bar";
+
+  // Without signing the drawing keeps none of the split's plot settings.
+  EXPECT_EQ(ReadBytes(folder_ / "example.dxf"), before);
+}
+
+TEST_F(SplitRunTest, SigningSavesThePlotSettingsTheSplitMade) {
+  // Lineweight display on before the run, so that the split visibly turns it off.
+  std::string drawing = ReadBytes(folder_ / "example.dxf");
+  const std::string off = "\n$LWDISPLAY\n290\n0\n";
+  ASSERT_NE(drawing.find(off), std::string::npos);
+  drawing.replace(drawing.find(off), off.size(), "\n$LWDISPLAY\n290\n1\n");
+  WriteBytes(folder_ / "example.dxf", drawing);
+  const std::vector<std::string> before =
+      Python(KORVELIN_CHECK_SAVED, Quoted(folder_ / "example.dxf"));
+  ASSERT_THAT(before, Contains("header 1 1"));
+  ASSERT_THAT(before, Contains("layer TITLE -3"));
+
+  // Unsigned first: nothing is written back, lineweight display included.
+  RunAndLoad("run example.dxf --config PickConfig.xml --pick --split");
+  EXPECT_EQ(ReadBytes(folder_ / "example.dxf"), drawing);
+
+  RunAndLoad("run example.dxf --config PickConfig.xml --pick --sign --split --signs signs.xml");
+  // The text sign was drawn before the split, so it is on the plot.
+  CheckFramesAndTheirFiles({"B. Hale"});
+
+  const std::vector<std::string> saved =
+      Python(KORVELIN_CHECK_SAVED, Quoted(folder_ / "example.dxf"));
+  EXPECT_THAT(saved, Contains("audit 0"));
+  // The model layout keeps the last split's window (the A4 frame at x = 500: its top-left and
+  // bottom-right corners, in that order), the plotter configuration and the window plot type.
+  EXPECT_THAT(saved, Contains("layout Model DWF6 ePlot.pc3 4 500,210,797,0"));
+  EXPECT_THAT(saved, Contains("header 1 0"));  // lineweight display off
+  std::vector<std::string> layers;
+  for (const std::string& line : saved) {
+    if (line.rfind("layer ", 0) == 0) layers.push_back(line.substr(line.rfind(' ') + 1));
+  }
+  EXPECT_EQ(layers.size(), 5u);
+  EXPECT_THAT(layers, Each("0"));
+  EXPECT_THAT(saved, Contains(StartsWith("image ")));
+}
+
+}  // namespace
+}  // namespace korvelin::e2e
