@@ -98,7 +98,7 @@ xml::Element PickTitleBar(picker::PickerState& state, const xml::Element& xmlTit
   for (std::size_t i = 0; i < childCount; ++i) {
     // The property index is 16-bit: the 32,769th property overflows it.
     const std::int16_t index = ToInt16Counter(static_cast<long long>(i));
-    props.AppendChild(PickPropAt(state, properties[i], index, cornerPoint));
+    state.AppendPassResult(props, PickPropAt(state, properties[i], index, cornerPoint));
     state.events.OnPick(count, static_cast<std::int32_t>(i) + 1);
   }
   pick.AppendChild(props);

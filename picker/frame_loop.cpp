@@ -46,18 +46,8 @@ void Picker::ScanFrames(bool IsPick, bool IsSign, bool IsSplit) {
           PickerInterface& self = *this;
           const xml::Element frame = self.ScanFrame(entity, frameEle, templateEle, titleBarEle,
                                                     state_.xmlSignEle, IsPick, IsSign, IsSplit);
-          // A frame that yielded nothing ends the scan here, with the append's description. The
-          // description also carries why the frame failed, which would otherwise be lost.
-          if (!frame) {
-            const std::string frameFailure = state_.ErrDescription;
-            try {
-              state_.xmlResultEle.AppendChild(frame);
-            } catch (const xml::XmlError& refused) {
-              throw xml::XmlError(std::string(refused.what()) + " (the frame failed: " +
-                                  frameFailure + ")");
-            }
-          }
-          state_.xmlResultEle.AppendChild(frame);
+          // A frame that yielded nothing ends the scan here, with the append's description.
+          state_.AppendPassResult(state_.xmlResultEle, frame);
         }
       }
       state_.events.OnScan(count, i + 1);

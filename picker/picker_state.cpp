@@ -29,6 +29,20 @@ xml::Document& PickerState::ResultDoc() {
   return *xmlResultDoc;
 }
 
+void PickerState::AppendPassResult(xml::Element& parent, const xml::Element& child) {
+  if (child) {
+    parent.AppendChild(child);
+    return;
+  }
+  const std::string cause = HasErr ? ErrDescription : std::string();
+  try {
+    parent.AppendChild(child);
+  } catch (const xml::XmlError& refused) {
+    if (cause.empty()) throw;
+    throw xml::XmlError(std::string(refused.what()) + " (after: " + cause + ")");
+  }
+}
+
 xml::Document& PickerState::SignDoc() {
   if (!xmlSignDoc) throw SystemError(SystemError::Kind::kObjectRequired, "no sign document");
   return *xmlSignDoc;

@@ -43,6 +43,11 @@ struct PickerState {
   xml::Document& ResultDoc();
   // The sign document; throws SystemError(kObjectRequired) when there is none.
   xml::Document& SignDoc();
+
+  // Appends what a pass returned to `parent`. A pass that failed returns nothing after recording
+  // why; appending nothing then fails as it must, and the refused append's description, which
+  // replaces the recorded one, also carries it, so the cause is not lost.
+  void AppendPassResult(xml::Element& parent, const xml::Element& child);
 };
 
 }  // namespace korvelin::picker

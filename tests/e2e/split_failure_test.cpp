@@ -192,8 +192,9 @@ TEST_F(SplitFailureTest, RunWhoseSplitsCannotPlotEndsWithoutTheirFrames) {
                     false, true, "");
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(picker.HasErr());
-  // The frame's failed append replaces the split's own description.
+  // The frame's failed append replaces the split's own description, and carries it.
   EXPECT_THAT(picker.ErrDescription(), HasSubstr("cannot append nothing to <Frame>"));
+  EXPECT_THAT(picker.ErrDescription(), HasSubstr("(after: Limit reached"));
   // The first frame waits its 25 passes and gives up; a frame that fails ends the scan, so the
   // second is not split at all, and neither has a "Frame".
   EXPECT_EQ(Sleeps(), split::kMaxPlotAttempts);

@@ -155,7 +155,7 @@ TEST_F(RunTest, FrameThatFailsEndsTheScanAfterEarlierFrames) {
   EXPECT_TRUE(picker_->HasErr());
   // The refused append's description replaces the one the frame scan recorded, and names it.
   EXPECT_THAT(picker_->ErrDescription(), HasSubstr("append nothing"));
-  EXPECT_THAT(picker_->ErrDescription(), HasSubstr("the frame failed: Type mismatch"));
+  EXPECT_THAT(picker_->ErrDescription(), HasSubstr("(after: Type mismatch"));
   EXPECT_THAT(sink_->events, ElementsAre("OnBeginScan 3", "OnScan 3 1"));
   EXPECT_EQ(result->DocumentElement().ChildCount(), 1u);
 }
