@@ -1,5 +1,7 @@
 #include "engine/dxf/text_codec.h"
 
+#include "core/utf8.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -21,60 +23,9 @@ std::string Upper(std::string_view text) {
   return out;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
+void AppendUtf8(std::string& out, std::uint32_t cp) { utf8::Append(out, cp); }
 
-// Reads one code point from UTF-8 at `pos`, advancing it; an invalid byte gives kReplacement.
-std::uint32_t NextCodePoint(std::string_view s, std::size_t& pos) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char lead = byte(pos);
-  int extra = lead < 0x80         ? 0
-              : (lead >> 5) == 6  ? 1
-              : (lead >> 4) == 14 ? 2
-              : (lead >> 3) == 30 ? 3
-                                  : -1;
-  if (extra == 0) {
-    ++pos;
-    return lead;
-  }
-  if (extra < 0 || pos + static_cast<std::size_t>(extra) >= s.size()) {
-    ++pos;
-    return kReplacement;
-  }
-  std::uint32_t cp = lead & (0x3Fu >> extra);
-  for (std::size_t i = 1; i <= static_cast<std::size_t>(extra); ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) {
-      ++pos;
-      return kReplacement;
-    }
-    cp = (cp << 6) | (byte(pos + i) & 0x3F);
-  }
-  // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8. An overlong form would
-  // smuggle a control character (C0 8A is a line feed) past the checks that look at plain bytes.
-  static constexpr std::uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kSmallest[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-    ++pos;
-    return kReplacement;
-  }
-  pos += static_cast<std::size_t>(extra) + 1;
-  return cp;
-}
+std::uint32_t NextCodePoint(std::string_view s, std::size_t& pos) { return utf8::Next(s, pos); }
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

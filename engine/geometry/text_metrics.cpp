@@ -1,5 +1,7 @@
 #include "engine/geometry/text_metrics.h"
 
+#include "core/utf8.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -22,45 +24,6 @@ constexpr double kWide = 0.833;        // m w M W % @
 constexpr double kFullWidth = 1.0;     // East Asian full-width characters
 constexpr double kFallback = 0.6;      // anything else
 constexpr double kTab = 4.0 * kSemiNarrow;
-
-// Decodes one UTF-8 code point at text[pos] and advances pos; a malformed byte gives U+FFFD and
-// advances by one.
-char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(pos);
-  int length = 0;
-  char32_t cp = 0;
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    cp = lead & 0x07;
-  } else {
-    ++pos;
-    return 0xFFFD;
-  }
-  if (pos + static_cast<std::size_t>(length) > text.size()) {
-    ++pos;
-    return 0xFFFD;
-  }
-  for (int k = 1; k < length; ++k) {
-    const unsigned char cont = byte(pos + static_cast<std::size_t>(k));
-    if ((cont & 0xC0) != 0x80) {
-      ++pos;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (cont & 0x3F);
-  }
-  pos += static_cast<std::size_t>(length);
-  return cp;
-}
 
 bool IsFullWidth(char32_t c) {
   return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
@@ -97,7 +60,7 @@ double CharacterAdvance(char32_t c) {
 
 double TextAdvance(std::string_view text, double height, double widthFactor) {
   double units = 0.0;
-  for (std::size_t pos = 0; pos < text.size();) units += CharacterAdvance(NextCodePoint(text, pos));
+  for (std::size_t pos = 0; pos < text.size();) units += CharacterAdvance(utf8::Next(text, pos));
   return units * height * widthFactor;
 }
 

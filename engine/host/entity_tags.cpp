@@ -1,5 +1,7 @@
 #include "engine/host/entity_tags.h"
 
+#include "core/utf8.h"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -32,15 +34,11 @@ std::vector<std::string> SplitUtf8(const std::string& text, std::size_t size) {
   std::string piece;
   std::size_t characters = 0;
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t length = 1;
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead >= 0xF0) {
-      length = 4;
-    } else if (lead >= 0xE0) {
-      length = 3;
-    } else if (lead >= 0xC0) {
-      length = 2;
-    }
+    // Whole characters only; a malformed byte counts as one character of its own.
+    const std::size_t start = i;
+    utf8::Next(text, i);
+    const std::size_t length = i - start;
+    i = start;
     if (characters == size) {
       pieces.push_back(std::move(piece));
       piece.clear();

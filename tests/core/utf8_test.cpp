@@ -1,0 +1,51 @@
+#include "core/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace korvelin::utf8 {
+namespace {
+
+std::vector<char32_t> Decode(const std::string& text) {
+  std::vector<char32_t> out;
+  for (std::size_t pos = 0; pos < text.size();) out.push_back(Next(text, pos));
+  return out;
+}
+
+TEST(Utf8, DecodesWellFormedTextAndReplacesEachBadByte) {
+  struct Case {
+    const char* label;
+    std::string text;
+    std::vector<char32_t> expected;
+  };
+  const Case cases[] = {
+      {"ascii and multi-byte", "a\xc3\xa9\xe5\x9b\xbe\xf0\x9f\x98\x80", {'a', 0xE9, 0x56FE, 0x1F600}},
+      {"overlong line feed", "\xc0\x8a", {kReplacement, kReplacement}},
+      {"overlong in three bytes", "\xe0\x80\x8a", {kReplacement, kReplacement, kReplacement}},
+      {"surrogate", "\xed\xa0\x80", {kReplacement, kReplacement, kReplacement}},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80",
+       {kReplacement, kReplacement, kReplacement, kReplacement}},
+      {"cut short at the end", "a\xe5\x9b", {'a', kReplacement, kReplacement}},
+      {"lone continuation", "\x80z", {kReplacement, 'z'}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decode(c.text), c.expected) << c.label;
+  }
+}
+
+TEST(Utf8, AppendWritesWhatNextReadsBack) {
+  std::string out;
+  for (char32_t cp : {char32_t{'x'}, char32_t{0xE9}, char32_t{0x56FE}, char32_t{0x1F600}}) {
+    Append(out, cp);
+  }
+  EXPECT_EQ(Decode(out), (std::vector<char32_t>{'x', 0xE9, 0x56FE, 0x1F600}));
+  std::string bad;
+  Append(bad, 0xD800);
+  Append(bad, 0x110000);
+  EXPECT_EQ(Decode(bad), (std::vector<char32_t>{kReplacement, kReplacement}));
+}
+
+}  // namespace
+}  // namespace korvelin::utf8
