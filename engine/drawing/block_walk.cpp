@@ -12,9 +12,9 @@ namespace {
 using Affine2d = Drawing::Affine2d;
 
 // The transform of one cell of an INSERT (a DIMENSION's block is drawn as it stands).
-Affine2d CellTransform(const Entity& ref, const geometry::InsertShape& ins, Vec3 base, int column,
+Affine2d CellTransform(bool dimension, const geometry::InsertShape& ins, Vec3 base, int column,
                        int row) {
-  if (ref.type == "DIMENSION") return Affine2d{};
+  if (dimension) return Affine2d{};
   return geometry::ArrayCellTransform(ins, Vec2{base.x, base.y}, column, row);
 }
 
@@ -33,12 +33,12 @@ geometry::Box TransformBox(const geometry::Box& box, const Affine2d& m) {
 // The box of the cells of an array INSERT whose block box is `inner`. Each cell's box corner
 // moves linearly with the column and row, so the corner cells bound all the others: four
 // transforms, however many cells the counts ask for.
-geometry::Box ArrayBox(const Entity& ref, const geometry::InsertShape& ins, Vec3 base,
+geometry::Box ArrayBox(bool dimension, const geometry::InsertShape& ins, Vec3 base,
                        const geometry::Box& inner) {
   geometry::Box out;
   for (int row : {0, ins.rows - 1}) {
     for (int col : {0, ins.columns - 1}) {
-      out.Extend(TransformBox(inner, CellTransform(ref, ins, base, col, row)));
+      out.Extend(TransformBox(inner, CellTransform(dimension, ins, base, col, row)));
     }
   }
   return out;
@@ -75,7 +75,8 @@ void Drawing::WalkBlockReference(EntityId id, const std::function<void(const Vis
     path.push_back(block);
     for (int row = 0; row < ins->rows && !stopped; ++row) {
       for (int col = 0; col < ins->columns && !stopped; ++col) {
-        Affine2d m = geometry::Compose(outer, CellTransform(ref, *ins, block->basePoint, col, row));
+        Affine2d m = geometry::Compose(
+            outer, CellTransform(ref.type == "DIMENSION", *ins, block->basePoint, col, row));
         for (EntityId child : block->entities) {
           if (++visits > kMaxBlockVisits) {
             if (notes) {
@@ -98,25 +99,25 @@ void Drawing::WalkBlockReference(EntityId id, const std::function<void(const Vis
 }
 
 geometry::Box Drawing::ShapeBox(EntityId id) const {
-  geometry::Box box;
-  WithEntity(id, [&](const Entity& e) { box = ShapeExtents(e.shape); });
-  return box;
+  geometry::Shape scratch;
+  return ShapeExtents(ShapeOf(id, scratch));
 }
 
-geometry::Box Drawing::Extents(EntityId id) const {
+geometry::Box Drawing::Extents(EntityId id) const { return EntityBox(id, 1); }
+
+geometry::Box Drawing::EntityBox(EntityId id, int depth) const {
+  geometry::Shape scratch;
+  const geometry::Shape& shape = ShapeOf(id, scratch);
+  const auto* ins = std::get_if<geometry::InsertShape>(&shape);
+  if (ins == nullptr) return ShapeExtents(shape);
+  // Attributes count even when the block is missing or empty.
   geometry::Box out;
-  WithEntity(id, [&](const Entity& e) {
-    const auto* ins = std::get_if<geometry::InsertShape>(&e.shape);
-    if (ins == nullptr) {
-      out = ShapeExtents(e.shape);
-      return;
-    }
-    // Attributes count even when the block is missing or empty.
-    for (EntityId a : e.attributes) out.Extend(ShapeBox(a));
-    const BlockDef* block = FindBlock(ins->blockName);
-    if (block == nullptr) return;
-    out.Extend(ArrayBox(e, *ins, block->basePoint, BlockBox(*block, 1)));
-  });
+  for (EntityId a : AttributeIds(id)) out.Extend(ShapeBox(a));
+  const BlockDef* block = FindBlock(ins->blockName);
+  if (block == nullptr) return out;
+  const bool dimension = slots_[id] != kNoEntity ? GetEntity(id).type == "DIMENSION"
+                                                 : sources_[id]->type == "DIMENSION";
+  out.Extend(ArrayBox(dimension, *ins, block->basePoint, BlockBox(*block, depth)));
   return out;
 }
 
@@ -128,19 +129,7 @@ geometry::Box Drawing::BlockBox(const BlockDef& b, int depth) const {
   cache[b.name] = geometry::Box{};
   geometry::Box box;
   if (depth <= kMaxBlockDepth) {
-    for (EntityId child : b.entities) {
-      WithEntity(child, [&](const Entity& c) {
-        const auto* cins = std::get_if<geometry::InsertShape>(&c.shape);
-        if (cins == nullptr) {
-          box.Extend(ShapeExtents(c.shape));
-          return;
-        }
-        for (EntityId a : c.attributes) box.Extend(ShapeBox(a));
-        const BlockDef* nested = FindBlock(cins->blockName);
-        if (nested == nullptr) return;
-        box.Extend(ArrayBox(c, *cins, nested->basePoint, BlockBox(*nested, depth + 1)));
-      });
-    }
+    for (EntityId child : b.entities) box.Extend(EntityBox(child, depth + 1));
   }
   cache[b.name] = box;
   return box;

@@ -545,29 +545,48 @@ std::string Drawing::ImagePath(std::uint64_t handle) const {
   return i == dxf::kNoTag ? std::string() : file_.Text(i);
 }
 
+void Drawing::TagViews(const Record& r, std::vector<TagValue>& out) const {
+  out.resize(r.tags.end - r.tags.begin);
+  for (std::size_t i = r.tags.begin; i < r.tags.end; ++i) out[i - r.tags.begin] = file_.Value(i);
+}
+
+std::vector<std::vector<TagValue>> Drawing::VertexViews(const Record& r) const {
+  std::vector<std::vector<TagValue>> followerTags;
+  if (r.type != "POLYLINE") return followerTags;
+  followerTags.reserve(r.followers.size());
+  for (const Record& f : r.followers) TagViews(f, followerTags.emplace_back());
+  return followerTags;
+}
+
 void Drawing::DecodeFileEntity(EntityId id, Entity& out) const {
   const Record& r = *sources_[id];
   // One buffer of views for every decode; DecodeEntity does not reenter this function.
-  std::vector<TagValue>& tags = scratchTags_;
-  tags.resize(r.tags.end - r.tags.begin);
-  for (std::size_t i = r.tags.begin; i < r.tags.end; ++i) tags[i - r.tags.begin] = file_.Value(i);
-  std::vector<std::vector<TagValue>> followerTags;
-  if (r.type == "POLYLINE") {
-    followerTags.reserve(r.followers.size());
-    for (const Record& f : r.followers) {
-      auto& fv = followerTags.emplace_back();
-      fv.reserve(f.tags.end - f.tags.begin);
-      for (std::size_t i = f.tags.begin; i < f.tags.end; ++i) fv.push_back(file_.Value(i));
-    }
-  }
+  TagViews(r, scratchTags_);
   ImagePathLookup imagePath = [this](std::uint64_t handle) { return ImagePath(handle); };
-  DecodeEntity(file_, tags, followerTags, imagePath, out);
-  if (r.type == "INSERT") {
-    EntityId next = id + 1;
-    for (const Record& f : r.followers) {
-      if (f.type == "ATTRIB") out.attributes.push_back(next++);
-    }
+  DecodeEntity(file_, scratchTags_, VertexViews(r), imagePath, out);
+  out.attributes = AttributeIds(id);
+}
+
+std::vector<EntityId> Drawing::AttributeIds(EntityId id) const {
+  std::vector<EntityId> ids;
+  const Record* r = sources_[id];
+  if (r == nullptr || r->type != "INSERT") return ids;
+  EntityId next = id + 1;
+  for (const Record& f : r->followers) {
+    if (f.type == "ATTRIB") ids.push_back(next++);
   }
+  return ids;
+}
+
+const geometry::Shape& Drawing::ShapeOf(EntityId id, geometry::Shape& scratch) const {
+  if (id >= sources_.size()) {
+    throw std::out_of_range("entity id " + std::to_string(id) + " of " + file_.Name());
+  }
+  if (slots_[id] != kNoEntity) return entities_[slots_[id]].shape;
+  const Record& r = *sources_[id];
+  ImagePathLookup imagePath = [this](std::uint64_t handle) { return ImagePath(handle); };
+  scratch = DecodeEntityShape(file_, r.tags, VertexViews(r), imagePath);
+  return scratch;
 }
 
 const Entity& Drawing::GetEntity(EntityId id) const {
@@ -596,19 +615,6 @@ std::string Drawing::EntityLayer(EntityId id) const {
   const Record& r = *sources_[id];
   std::size_t i = dxf::FindCode(file_, {r.tags.begin + 1, r.xdataBegin}, 8);
   return i == dxf::kNoTag ? std::string("0") : file_.Text(i);
-}
-
-void Drawing::WithEntity(EntityId id, const std::function<void(const Entity&)>& use) const {
-  if (id >= sources_.size()) {
-    throw std::out_of_range("entity id " + std::to_string(id) + " of " + file_.Name());
-  }
-  if (slots_[id] != kNoEntity) {
-    use(entities_[slots_[id]]);
-    return;
-  }
-  Entity e;
-  DecodeFileEntity(id, e);
-  use(e);
 }
 
 const Entity* Drawing::FindEntity(std::uint64_t handle) const {

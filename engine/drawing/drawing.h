@@ -203,11 +203,20 @@ class Drawing {
  private:
   Drawing(dxf::DxfFile file, std::filesystem::path fullName);
   void Load();
+  // Views of the record's tags, into `out`.
+  void TagViews(const dxf::Record& r, std::vector<dxf::TagValue>& out) const;
+  // For a POLYLINE, views of each follower's tags; else empty.
+  std::vector<std::vector<dxf::TagValue>> VertexViews(const dxf::Record& r) const;
   // Decodes the file entity `id` from its records into `out` without keeping it.
   void DecodeFileEntity(EntityId id, Entity& out) const;
+  // The ids of the ATTRIBs of file INSERT `id` (they follow it); empty for anything else.
+  std::vector<EntityId> AttributeIds(EntityId id) const;
+  // The shape of entity `id`: the kept entity's, else decoded from its tags alone into
+  // `scratch`, which is cheaper than decoding the whole entity. Throws like GetEntity.
+  const geometry::Shape& ShapeOf(EntityId id, geometry::Shape& scratch) const;
+  // The box of entity `id` met `depth` levels deep: block references through their blocks.
+  geometry::Box EntityBox(EntityId id, int depth) const;
   std::string ImagePath(std::uint64_t handle) const;
-  // Calls `use` with entity `id`: the kept one when GetEntity made it, else a decoded copy.
-  void WithEntity(EntityId id, const std::function<void(const Entity&)>& use) const;
   geometry::Box ShapeBox(EntityId id) const;
   geometry::Box BlockBox(const BlockDef& block, int depth) const;
   struct AddedObject;

@@ -14,28 +14,29 @@ using namespace geometry;
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Read access to one entity's tags.
+// Read access to one entity's tags: views of them, or a tag range of the file read in place.
 class Fields {
  public:
-  // One pass notes where each code below kIndexed first occurs before XDATA, so the many
-  // single-field lookups of a decode cost nothing each.
-  Fields(const dxf::DxfFile& file, std::span<const TagValue> tags) : file_(file), tags_(tags) {
-    first_.fill(kAbsent);
-    for (std::size_t i = 1; i < tags_.size(); ++i) {
-      int code = tags_[i].code;
-      if (code == dxf::kXDataAppCode) break;
-      if (code < kIndexed && first_[static_cast<std::size_t>(code)] == kAbsent) {
-        first_[static_cast<std::size_t>(code)] = static_cast<std::uint32_t>(i);
-      }
-    }
+  Fields(const dxf::DxfFile& file, std::span<const TagValue> tags)
+      : file_(file), views_(tags.data()), size_(tags.size()) {
+    IndexCodes();
+  }
+  Fields(const dxf::DxfFile& file, dxf::TagRange range)
+      : file_(file), begin_(range.begin), size_(range.end - range.begin) {
+    IndexCodes();
   }
 
-  std::size_t Size() const { return tags_.size(); }
-  int Code(std::size_t i) const { return tags_[i].code; }
-  double D(std::size_t i) const { return file_.Double(tags_[i]); }
-  std::int64_t I(std::size_t i) const { return file_.Integer(tags_[i]); }
-  std::string S(std::size_t i) const { return file_.Text(tags_[i]); }
-  std::uint64_t H(std::size_t i) const { return file_.Handle(tags_[i]); }
+  std::size_t Size() const { return size_; }
+  int Code(std::size_t i) const {
+    return views_ != nullptr ? views_[i].code : file_.Code(begin_ + i);
+  }
+  TagValue Value(std::size_t i) const {
+    return views_ != nullptr ? views_[i] : file_.Value(begin_ + i);
+  }
+  double D(std::size_t i) const { return file_.Double(Value(i)); }
+  std::int64_t I(std::size_t i) const { return file_.Integer(Value(i)); }
+  std::string S(std::size_t i) const { return file_.Text(Value(i)); }
+  std::uint64_t H(std::size_t i) const { return file_.Handle(Value(i)); }
 
   // First tag with `code` before XDATA, or npos.
   std::size_t Find(int code, std::size_t from = 1) const {
@@ -43,9 +44,9 @@ class Fields {
       std::uint32_t i = first_[static_cast<std::size_t>(code)];
       return i == kAbsent ? npos : i;
     }
-    for (std::size_t i = from; i < tags_.size(); ++i) {
-      if (tags_[i].code == dxf::kXDataAppCode) break;
-      if (tags_[i].code == code) return i;
+    for (std::size_t i = from; i < size_; ++i) {
+      if (Code(i) == dxf::kXDataAppCode) break;
+      if (Code(i) == code) return i;
     }
     return npos;
   }
@@ -65,24 +66,16 @@ class Fields {
   Vec3 Point(int code, Vec3 fallback = {}) const {
     std::size_t i = Find(code);
     if (i == npos) return fallback;
-    Vec3 p{D(i), 0.0, 0.0};
-    // y and z follow the x tag (codes +10, +20).
-    for (std::size_t j = i + 1; j < tags_.size() && j <= i + 2; ++j) {
-      if (tags_[j].code == code + 10)
-        p.y = D(j);
-      else if (tags_[j].code == code + 20)
-        p.z = D(j);
-    }
-    return p;
+    return PointAt(i);
   }
-  // The point whose x tag is at `i`.
+  // The point whose x tag is at `i`; y and z follow it (codes +10, +20).
   Vec3 PointAt(std::size_t i) const {
     Vec3 p{D(i), 0.0, 0.0};
-    int code = tags_[i].code;
-    for (std::size_t j = i + 1; j < tags_.size() && j <= i + 2; ++j) {
-      if (tags_[j].code == code + 10)
+    int code = Code(i);
+    for (std::size_t j = i + 1; j < size_ && j <= i + 2; ++j) {
+      if (Code(j) == code + 10)
         p.y = D(j);
-      else if (tags_[j].code == code + 20)
+      else if (Code(j) == code + 20)
         p.z = D(j);
     }
     return p;
@@ -94,8 +87,23 @@ class Fields {
   static constexpr int kIndexed = 100;
   static constexpr std::uint32_t kAbsent = static_cast<std::uint32_t>(-1);
 
+  // One pass notes where each code below kIndexed first occurs before XDATA, so the many
+  // single-field lookups of a decode cost nothing each.
+  void IndexCodes() {
+    first_.fill(kAbsent);
+    for (std::size_t i = 1; i < size_; ++i) {
+      int code = Code(i);
+      if (code == dxf::kXDataAppCode) break;
+      if (code < kIndexed && first_[static_cast<std::size_t>(code)] == kAbsent) {
+        first_[static_cast<std::size_t>(code)] = static_cast<std::uint32_t>(i);
+      }
+    }
+  }
+
   const dxf::DxfFile& file_;
-  std::span<const TagValue> tags_;
+  const TagValue* views_ = nullptr;
+  std::size_t begin_ = 0;
+  std::size_t size_ = 0;
   std::array<std::uint32_t, kIndexed> first_;
 };
 
@@ -462,6 +470,22 @@ Shape DecodeShape(const Fields& f, std::string_view type, const std::string& tex
   return std::monostate{};
 }
 
+bool HasText(std::string_view type) {
+  return type == "TEXT" || type == "MTEXT" || type == "ATTRIB" || type == "ATTDEF";
+}
+
+// The 1 value; for MTEXT the 3 chunks before it, then the 1.
+std::string TextOf(const Fields& f, std::string_view type) {
+  if (type != "MTEXT") return f.Str(1);
+  std::string text;
+  for (std::size_t i = 1; i < f.Size(); ++i) {
+    if (f.Code(i) == dxf::kXDataAppCode || f.Code(i) == 101) break;  // 101: embedded object
+    if (f.Code(i) == 3) text += f.S(i);
+  }
+  text += f.Str(1);
+  return text;
+}
+
 }  // namespace
 
 std::string ObjectNameOf(std::string_view type, int flags70) {
@@ -605,17 +629,8 @@ void DecodeEntity(const dxf::DxfFile& file, std::span<const TagValue> tags,
   int flags70 = static_cast<int>(f.Int(70, 0));
   entity.objectName = ObjectNameOf(entity.type, flags70);
   const std::string& type = entity.type;
-  entity.hasText = type == "TEXT" || type == "MTEXT" || type == "ATTRIB" || type == "ATTDEF";
-  entity.text.clear();
-  if (type == "MTEXT") {
-    for (std::size_t i = 1; i < tags.size(); ++i) {
-      if (tags[i].code == dxf::kXDataAppCode || tags[i].code == 101) break;  // 101: embedded object
-      if (tags[i].code == 3) entity.text += f.S(i);
-    }
-    entity.text += f.Str(1);
-  } else if (entity.hasText) {
-    entity.text = f.Str(1);
-  }
+  entity.hasText = HasText(type);
+  entity.text = entity.hasText ? TextOf(f, type) : std::string();
   entity.hasInsertionPoint = f.Has(10);
   entity.insertionPoint = f.Point(10);
   entity.hyperlink.clear();
@@ -630,6 +645,19 @@ void DecodeEntity(const dxf::DxfFile& file, std::span<const TagValue> tags,
     break;
   }
   entity.shape = DecodeShape(f, type, entity.text, followerTags, file, imagePath);
+}
+
+geometry::Shape DecodeEntityShape(const dxf::DxfFile& file, dxf::TagRange tags,
+                                  std::span<const std::vector<TagValue>> followerTags,
+                                  const ImagePathLookup& imagePath) {
+  if (tags.Empty()) return std::monostate{};
+  Fields f(file, tags);
+  // The common fields DecodeEntity reads as numbers, read here too so that a bad one fails the
+  // same way whichever decode meets the entity first.
+  for (int code : {62, 420, 370, 67, 70}) f.Int(code, 0);
+  const std::string type = file.Text(tags.begin);
+  const std::string text = HasText(type) ? TextOf(f, type) : std::string();
+  return DecodeShape(f, type, text, followerTags, file, imagePath);
 }
 
 }  // namespace korvelin::engine::drawing

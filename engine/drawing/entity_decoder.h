@@ -14,6 +14,7 @@
 
 #include "engine/drawing/records.h"
 #include "engine/dxf/dxf_file.h"
+#include "engine/dxf/structure.h"
 #include "engine/dxf/tag.h"
 
 namespace korvelin::engine::drawing {
@@ -33,5 +34,13 @@ using ImagePathLookup = std::function<std::string(std::uint64_t)>;
 void DecodeEntity(const dxf::DxfFile& file, std::span<const dxf::TagValue> tags,
                   std::span<const std::vector<dxf::TagValue>> followerTags,
                   const ImagePathLookup& imagePath, Entity& entity);
+
+// The shape DecodeEntity would give `entity.shape`, without the rest of the record (names,
+// layer, hyperlink): what extents need. Throws dxf::DxfError for the same bad numbers of the
+// entity's own fields as DecodeEntity, so an entity is refused alike by either.
+// `tags` are the entity's own tags in the file, read in place.
+geometry::Shape DecodeEntityShape(const dxf::DxfFile& file, dxf::TagRange tags,
+                                  std::span<const std::vector<dxf::TagValue>> followerTags,
+                                  const ImagePathLookup& imagePath);
 
 }  // namespace korvelin::engine::drawing

@@ -49,6 +49,37 @@ Tag MakeTag(int code, std::size_t offset, std::size_t length) {
   return t;
 }
 
+// The usual DXF number, an optional '-' and up to 15 digits with at most one '.', read without
+// the general parser. Its digits form an integer below 2^53 and its scale a power of ten up to
+// 10^15, both exact doubles, so the one division is correctly rounded: the same double
+// std::from_chars gives. False for anything else (spaces, exponents, more digits), which the
+// general parser then reads.
+bool ShortDecimal(std::string_view text, double& out) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) ++i;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int fraction = -1;  // digits after the point, -1 before it
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && fraction < 0) {
+      fraction = 0;
+      continue;
+    }
+    const auto d = static_cast<unsigned>(c - '0');
+    if (d > 9 || ++digits > 15) return false;
+    mantissa = mantissa * 10 + d;
+    if (fraction >= 0) ++fraction;
+  }
+  if (digits == 0) return false;
+  const double v = static_cast<double>(mantissa) / kPowers[fraction < 0 ? 0 : fraction];
+  out = negative ? -v : v;
+  return true;
+}
+
 std::string Printable(std::string_view s) {
   std::string out(s.substr(0, 40));
   for (char& c : out) {
@@ -338,9 +369,10 @@ double DxfFile::Double(const TagValue& value) const {
         Fail(value, "group code " + std::to_string(value.code) + " is not a number");
     }
   }
+  double v = 0.0;
+  if (ShortDecimal(value.bytes, v)) return v;
   std::string_view text = Trim(value.bytes);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double v = 0.0;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) {
     Fail(value, "bad number \"" + Printable(value.bytes) + "\" for group code " +

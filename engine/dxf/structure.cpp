@@ -5,6 +5,9 @@
 #include "engine/dxf/huge_pages.h"
 
 namespace korvelin::engine::dxf {
+
+static_assert(sizeof(Record) <= 64, "a Record is kept per entity of the file");
+
 namespace {
 
 class Builder {
@@ -24,16 +27,18 @@ class Builder {
 
   Record ReadRecord(std::size_t i) const {
     Record r;
-    r.type = std::string(file_.Raw(i));
+    r.type = file_.Raw(i);
     std::size_t end = NextRecord(i);
     r.tags = {i, end};
-    r.xdataBegin = end;
+    r.xdataBegin = static_cast<std::uint32_t>(end);
     int handleCode = r.type == "DIMSTYLE" ? kDimStyleHandleCode : kHandleCode;
+    bool handleSeen = false;
+    bool ownerSeen = false;
     int appDataDepth = 0;
     for (std::size_t j = i + 1; j < end; ++j) {
       int code = file_.Code(j);
       if (code == kXDataAppCode) {
-        r.xdataBegin = j;
+        r.xdataBegin = static_cast<std::uint32_t>(j);
         break;
       }
       if (code == kAppDataCode) {
@@ -42,11 +47,11 @@ class Builder {
           ++appDataDepth;
         else if (v == "}" && appDataDepth > 0)
           --appDataDepth;
-      } else if (code == handleCode && r.handleTag == kNoTag) {
-        r.handleTag = j;
+      } else if (code == handleCode && !handleSeen) {
+        handleSeen = true;
         r.handle = file_.Handle(j);
-      } else if (code == kOwnerCode && r.ownerTag == kNoTag && appDataDepth == 0) {
-        r.ownerTag = j;
+      } else if (code == kOwnerCode && !ownerSeen && appDataDepth == 0) {
+        ownerSeen = true;
         r.owner = file_.Handle(j);
       }
     }

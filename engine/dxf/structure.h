@@ -6,11 +6,13 @@
 // app-data groups and XDATA groups are found on demand by the functions below, so building the
 // structure allocates per record, never per tag. Followers (ATTRIB and VERTEX up to SEQEND)
 // belong to the INSERT or POLYLINE before them. Unknown sections are kept as raw ranges.
-// Immutable after Build; valid as long as its DxfFile; safe to read from several threads.
+// Types and names are views of the file's buffer. Immutable after Build; valid as long as its
+// DxfFile; safe to read from several threads.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,19 +31,60 @@ struct TagRange {
   bool Empty() const { return begin >= end; }
 };
 
+struct Record;
+
+// The followers of a record: empty for nearly every record, so it takes one pointer until the
+// first follower is added. Copying copies the followers.
+class Followers {
+ public:
+  Followers() = default;
+  Followers(const Followers& other);
+  Followers& operator=(const Followers& other);
+  Followers(Followers&&) noexcept = default;
+  Followers& operator=(Followers&&) noexcept = default;
+  ~Followers() = default;
+
+  bool empty() const { return !records_ || records_->empty(); }
+  std::size_t size() const { return records_ ? records_->size() : 0; }
+  const Record* begin() const;
+  const Record* end() const;
+  const Record& operator[](std::size_t i) const;
+  const Record& back() const;
+  void push_back(Record&& record);
+
+ private:
+  std::unique_ptr<std::vector<Record>> records_;
+};
+
+// 64 bytes: a million-entity drawing holds a million of them.
 struct Record {
-  std::string type;                // value of the 0 tag ("LINE", "LAYER", "BLOCK")
-  TagRange tags;                   // the record's own tags, starting with its 0 tag
-  std::size_t handleTag = kNoTag;  // the 5 (105 for DIMSTYLE) tag
-  std::uint64_t handle = 0;        // 0 when the record has none
-  std::size_t ownerTag = kNoTag;   // first 330 outside app-data groups
-  std::uint64_t owner = 0;
-  std::size_t xdataBegin = 0;     // first 1001 tag, or tags.end when there is no XDATA
-  std::vector<Record> followers;  // ATTRIB/VERTEX records and the closing SEQEND
+  std::string_view type;  // value of the 0 tag ("LINE", "LAYER", "BLOCK"), in the file's buffer
+  TagRange tags;          // the record's own tags, starting with its 0 tag
+  std::uint64_t handle = 0;  // of the 5 (105 for DIMSTYLE) tag; 0 when the record has none
+  std::uint64_t owner = 0;   // of the first 330 outside app-data groups
+  std::uint32_t xdataBegin = 0;  // first 1001 tag, or tags.end when there is no XDATA
+  Followers followers;           // ATTRIB/VERTEX records and the closing SEQEND
 
   // End of the record including its followers.
   std::size_t End() const { return followers.empty() ? tags.end : followers.back().tags.end; }
 };
+
+inline Followers::Followers(const Followers& other)
+    : records_(other.records_ ? std::make_unique<std::vector<Record>>(*other.records_) : nullptr) {}
+inline Followers& Followers::operator=(const Followers& other) {
+  if (this != &other) *this = Followers(other);
+  return *this;
+}
+inline const Record* Followers::begin() const { return records_ ? records_->data() : nullptr; }
+inline const Record* Followers::end() const {
+  return records_ ? records_->data() + records_->size() : nullptr;
+}
+inline const Record& Followers::operator[](std::size_t i) const { return (*records_)[i]; }
+inline const Record& Followers::back() const { return records_->back(); }
+inline void Followers::push_back(Record&& record) {
+  if (!records_) records_ = std::make_unique<std::vector<Record>>();
+  records_->push_back(std::move(record));
+}
 
 struct Section {
   std::string name;       // "HEADER", "ENTITIES", ... or an unknown name

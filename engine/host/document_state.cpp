@@ -9,10 +9,10 @@ namespace korvelin::engine {
 namespace {
 
 void LoadSpace(const drawing::Drawing& drawing, const drawing::Space& space, SpaceIndex& index) {
-  std::vector<std::pair<geometry::Box, drawing::EntityId>> entries;
+  std::vector<SpaceIndex::Entry> entries;
   entries.reserve(space.entities.size());
   for (drawing::EntityId id : space.entities) entries.emplace_back(drawing.Extents(id), id);
-  index.Load(entries);
+  index.Load(std::move(entries));
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
-// The window index of one drawing space: the world box of every entity of the space in a
-// Boost.Geometry R-tree, bulk-loaded when the drawing opens and kept current as entities are
-// added or changed.
+// The window index of one drawing space: the world box of every entity of the space, packed
+// into a static R-tree when the drawing opens, plus a small dynamic R-tree for the entities
+// added or changed afterwards.
 //
 // It answers which entities lie entirely inside an axis-parallel window (touching the edge counts
-// as inside). It knows nothing of layers or of the drawing's order; the selection set filters and
-// sorts what it returns. Entities without extent are not indexed and are never inside a window.
-// Single-threaded, like the drawing it indexes.
+// as inside) and which meet it. Boxes are kept as the doubles they were computed in, so the
+// answers are exact at the edges. It knows nothing of layers or of the drawing's order; the
+// selection set filters and sorts what it returns. Entities without extent are not indexed and
+// are never inside a window. Single-threaded, like the drawing it indexes.
 #pragma once
 
 #include <cstddef>
@@ -20,17 +21,22 @@ namespace korvelin::engine {
 
 class SpaceIndex {
  public:
+  using Entry = std::pair<geometry::Box, drawing::EntityId>;
+
   SpaceIndex();
   ~SpaceIndex();
   SpaceIndex(SpaceIndex&&) noexcept;
   SpaceIndex& operator=(SpaceIndex&&) noexcept;
 
-  // Replaces the contents by `entries` in one packed bulk load; entries with an empty box are
-  // left out.
-  void Load(const std::vector<std::pair<geometry::Box, drawing::EntityId>>& entries);
+  // Replaces the contents by `entries` in one packed bulk load (sort-tile-recursive); entries
+  // with an empty box are left out. The rvalue form keeps the vector as the tree's leaf storage,
+  // so loading a million entries needs no second copy of them.
+  void Load(std::vector<Entry>&& entries);
+  void Load(const std::vector<Entry>& entries);
   // Adds one entity; an empty box adds nothing.
   void Insert(const geometry::Box& box, drawing::EntityId id);
-  // Removes the entry the entity was inserted with; nothing happens when there is none.
+  // Removes the entry the entity was inserted or loaded with (same box and id); nothing happens
+  // when there is none.
   void Remove(const geometry::Box& box, drawing::EntityId id);
 
   // The entities whose box lies inside the window spanned by the two corners (in any order),

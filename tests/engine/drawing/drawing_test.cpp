@@ -282,6 +282,30 @@ TEST(Extents, BlockReferencesIncludeAttributesAndNestedArrays) {
 }
 
 // Counts and sizes in a file never decide how much is allocated or how long a loop runs.
+TEST(Extents, UndecodedEntitiesGetTheBoxesOfTheirDecodedShapes) {
+  // Extents of an entity not asked for reads its shape alone; once GetEntity kept it, the box
+  // comes from the kept record. The two must agree to the bit, for every kind of entity.
+  for (const char* name : {"r12.dxf", "r2000.dxf", "r2018_binary.dxf", "hatch_pattern.dxf",
+                           "utf8.dxf"}) {
+    SCOPED_TRACE(name);
+    auto fresh = Drawing::Open(Fixture(name));
+    auto kept = Drawing::Open(Fixture(name));
+    for (EntityId id = 0; id < fresh->EntityCount(); ++id) {
+      kept->GetEntity(id);
+      const geometry::Box a = fresh->Extents(id);
+      const geometry::Box b = kept->Extents(id);
+      EXPECT_TRUE(a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY)
+          << "entity " << id << " (" << kept->GetEntity(id).type << ")";
+    }
+  }
+  // A bad number fails the extents as it fails the entity, naming the place.
+  auto bad = Drawing::FromBytes(dxf::testing::WithEntities({"  0", "LINE", " 62", "red", " 10",
+                                                            "1", " 11", "2"}),
+                                "bad.dxf");
+  EXPECT_THROW(bad->Extents(0), dxf::DxfError);
+  EXPECT_THROW(bad->GetEntity(0), dxf::DxfError);
+}
+
 TEST(ResourceLimits, AbsurdCountsAreBoundedByTheTags) {
   using dxf::testing::WithEntities;
   struct Case {

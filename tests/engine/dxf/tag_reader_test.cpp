@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstring>
+
 #include "engine/dxf/dxf_error.h"
 #include "engine/dxf/dxf_file.h"
 #include "engine/dxf/group_code.h"
@@ -47,6 +50,30 @@ TEST(TagReader, TypedValuesParseWhenAsked) {
   EXPECT_DOUBLE_EQ(file.Double(line + 3), 270.0);
   EXPECT_EQ(file.Integer(line + 4), -3);
   EXPECT_TRUE(file.Bool(line + 5));
+}
+
+TEST(TagReader, DecimalsReadAsTheGeneralParserReadsThem) {
+  // Short decimals take a quicker road than longer or unusual ones; both give the same double.
+  const char* texts[] = {"0",      "-0",          "1.5",   ".5",     "-.25",   "0.1",
+                         "1.",     "270.000",     "-3.14159265358979", "123456789012345",
+                         "1234567890123456", "0.000000000000001", "1e5", " 2.5 ", "+3",
+                         "9007199254740993", "-123.456789012345678"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    DXF_SNIPPET(file, WithEntities({"  0", "POINT", " 10", text}));
+    std::string_view trimmed(text);
+    while (trimmed.front() == ' ' || trimmed.front() == '+') trimmed.remove_prefix(1);
+    while (trimmed.back() == ' ') trimmed.remove_suffix(1);
+    double expected = 0.0;
+    std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), expected);
+    const double got = file.Double(8);
+    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " vs " << expected;
+  }
+  for (const char* bad : {"-", ".", "1.2.3", "1-2", "--1"}) {
+    SCOPED_TRACE(bad);
+    DXF_SNIPPET(file, WithEntities({"  0", "POINT", " 10", bad}));
+    EXPECT_THROW(file.Double(8), DxfError);
+  }
 }
 
 TEST(TagReader, BrokenInputsNameTheFileAndPlace) {

@@ -1,0 +1,102 @@
+// The packed window index against a plain scan of the same boxes: windows whose edges fall
+// exactly on box edges, entries added and removed after the load.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine/host/space_index.h"
+
+namespace korvelin::engine {
+namespace {
+
+using geometry::Box;
+
+Box MakeBox(double minX, double minY, double maxX, double maxY) {
+  Box b;
+  b.Extend(minX, minY);
+  b.Extend(maxX, maxY);
+  return b;
+}
+
+std::vector<drawing::EntityId> Sorted(std::vector<drawing::EntityId> ids) {
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// What the index must answer, by scanning every live entry.
+std::vector<drawing::EntityId> Scan(const std::vector<SpaceIndex::Entry>& entries,
+                                    const Box& window, bool within) {
+  std::vector<drawing::EntityId> ids;
+  for (const auto& [box, id] : entries) {
+    if (within ? window.Contains(box) : window.Intersects(box)) ids.push_back(id);
+  }
+  return ids;
+}
+
+TEST(SpaceIndex, AgreesWithAScanAtTheEdgesBeforeAndAfterEdits) {
+  // Boxes on a unit grid (so window edges meet box edges exactly), a few thousand, enough for
+  // several levels of nodes.
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> corner(0, 200);
+  std::uniform_int_distribution<int> size(0, 6);
+  std::vector<SpaceIndex::Entry> entries;
+  for (drawing::EntityId id = 0; id < 5000; ++id) {
+    const double x = corner(random), y = corner(random);
+    entries.emplace_back(MakeBox(x, y, x + size(random), y + size(random)), id);
+  }
+  entries.emplace_back(Box{}, 5000);  // no extent: never indexed
+
+  SpaceIndex index;
+  index.Load(entries);
+  entries.pop_back();
+  EXPECT_EQ(index.Size(), entries.size());
+
+  auto check = [&](const char* stage) {
+    SCOPED_TRACE(stage);
+    std::mt19937 windows(5);
+    for (int q = 0; q < 300; ++q) {
+      const double x1 = corner(windows), y1 = corner(windows);
+      const double x2 = x1 + size(windows) * 4, y2 = y1 + size(windows) * 4;
+      const Box window = MakeBox(x1, y1, x2, y2);
+      // Corners in either order span the same window.
+      EXPECT_EQ(Sorted(index.Within(x2, y1, x1, y2)), Sorted(Scan(entries, window, true)));
+      EXPECT_EQ(Sorted(index.Intersecting(x1, y2, x2, y1)), Sorted(Scan(entries, window, false)));
+    }
+  };
+  check("loaded");
+
+  // Remove loaded entries (one with a box that does not match stays), add new ones, move one.
+  for (std::size_t k = 0; k < 50; ++k) {
+    index.Remove(entries[k * 7].first, entries[k * 7].second);
+    entries[k * 7].second = drawing::kNoEntity;
+  }
+  index.Remove(MakeBox(-5, -5, -4, -4), entries[1].second);
+  std::erase_if(entries, [](const auto& e) { return e.second == drawing::kNoEntity; });
+  for (drawing::EntityId id = 6000; id < 6100; ++id) {
+    const double x = corner(random), y = corner(random);
+    entries.emplace_back(MakeBox(x, y, x + 1, y + 1), id);
+    index.Insert(entries.back().first, id);
+  }
+  index.Remove(entries.back().first, entries.back().second);
+  entries.back().first = MakeBox(10, 10, 12, 12);
+  index.Insert(entries.back().first, entries.back().second);
+  EXPECT_EQ(index.Size(), entries.size());
+  check("edited");
+}
+
+TEST(SpaceIndex, TouchingTheEdgeIsInsideCrossingItIsNot) {
+  SpaceIndex index;
+  index.Load({{MakeBox(0, 0, 10, 10), 1},
+              {MakeBox(0, 0, 10.000000000000002, 10), 2},  // one ulp past the window's edge
+              {MakeBox(5, 5, 5, 5), 3},                    // a point
+              {MakeBox(std::nextafter(0.0, -1.0), 2, 3, 4), 4}});
+  EXPECT_EQ(Sorted(index.Within(0, 0, 10, 10)), (std::vector<drawing::EntityId>{1, 3}));
+  EXPECT_EQ(Sorted(index.Intersecting(10, 10, 20, 20)), (std::vector<drawing::EntityId>{1, 2}));
+  EXPECT_TRUE(index.Within(5.5, 5.5, 9, 9).empty());
+}
+
+}  // namespace
+}  // namespace korvelin::engine
