@@ -121,6 +121,10 @@ geometry::Box Drawing::EntityBox(EntityId id, int depth) const {
   return out;
 }
 
+void Drawing::PrepareConcurrentExtents() const {
+  for (const BlockDef& block : blocks_) BlockBox(block, 1);
+}
+
 geometry::Box Drawing::BlockBox(const BlockDef& b, int depth) const {
   // The block's own box in block coordinates, cached per block; nested references through their
   // own cached boxes. The empty guard entry stops a block that contains itself.

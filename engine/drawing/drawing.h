@@ -138,6 +138,11 @@ class Drawing {
   // index over every entity costs no lasting memory per entity.
   geometry::Box Extents(EntityId id) const;
 
+  // Fills the per-block box cache for every block. Afterwards Extents of entities read from the
+  // file changes nothing in the drawing, so several threads may call it at once, as long as no
+  // thread calls anything else that decodes or edits.
+  void PrepareConcurrentExtents() const;
+
   // The transform from a block to the world of one entity met by WalkBlockReference.
   using Affine2d = geometry::Affine2D;
   struct Visit {

@@ -44,8 +44,8 @@ class Followers {
   Followers& operator=(Followers&&) noexcept = default;
   ~Followers() = default;
 
-  bool empty() const { return !records_ || records_->empty(); }
-  std::size_t size() const { return records_ ? records_->size() : 0; }
+  bool empty() const;
+  std::size_t size() const;
   const Record* begin() const;
   const Record* end() const;
   const Record& operator[](std::size_t i) const;
@@ -75,6 +75,9 @@ inline Followers& Followers::operator=(const Followers& other) {
   if (this != &other) *this = Followers(other);
   return *this;
 }
+// Defined where Record is complete, as the vector's members need it.
+inline bool Followers::empty() const { return !records_ || records_->empty(); }
+inline std::size_t Followers::size() const { return records_ ? records_->size() : 0; }
 inline const Record* Followers::begin() const { return records_ ? records_->data() : nullptr; }
 inline const Record* Followers::end() const {
   return records_ ? records_->data() + records_->size() : nullptr;

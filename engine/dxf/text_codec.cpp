@@ -4,6 +4,8 @@
 
 #include <iconv.h>
 
+#include <mutex>
+
 #include <cerrno>
 #include <cstdint>
 #include <map>
@@ -227,6 +229,9 @@ std::string ResolveUnicodeEscapes(std::string_view s) {
 }
 
 struct TextCodec::State {
+  // An iconv descriptor keeps conversion state, so one conversion at a time; the plain-ASCII and
+  // UTF-8 paths need no lock.
+  std::mutex iconvLock;
   bool unicode = false;
   std::string charset;
   std::unique_ptr<Iconv> toUtf8;
@@ -262,7 +267,12 @@ const std::string& TextCodec::CharsetName() const { return state_->charset; }
 std::string TextCodec::Decode(std::string_view raw) const {
   if (IsPlainAscii(raw)) return std::string(raw);
   if (!state_->toUtf8) return ResolveUnicodeEscapes(raw);
-  return ResolveUnicodeEscapes(ConvertToUtf8(state_->toUtf8->Get(), raw));
+  std::string converted;
+  {
+    const std::lock_guard<std::mutex> hold(state_->iconvLock);
+    converted = ConvertToUtf8(state_->toUtf8->Get(), raw);
+  }
+  return ResolveUnicodeEscapes(converted);
 }
 
 std::string TextCodec::Encode(std::string_view utf8) const {
@@ -291,7 +301,12 @@ std::string TextCodec::Encode(std::string_view utf8) const {
       out += '?';
       continue;
     }
-    if (ConvertOne(state_->fromUtf8->Get(), utf8.substr(start, pos - start), out)) continue;
+    bool converted = false;
+    {
+      const std::lock_guard<std::mutex> hold(state_->iconvLock);
+      converted = ConvertOne(state_->fromUtf8->Get(), utf8.substr(start, pos - start), out);
+    }
+    if (converted) continue;
     if (cp >= 0x10000) {
       std::uint32_t v = cp - 0x10000;
       AppendEscape(out, 0xD800 + (v >> 10));

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "host/host_error.h"
 #include "host_fixture.h"
@@ -123,6 +126,58 @@ TEST_F(HostTest, WindowFollowsTheActiveSpaceAndNewEntities) {
   set->Clear();
   set->Select(host::kSelectWindow, Point{400, 400, 0}, Point{500, 500, 0}, std::nullopt);
   EXPECT_THAT(Names(*set), IsEmpty());
+}
+
+// A drawing large enough that the window index measures its entities on several threads gives
+// the same windows as any other, and a damaged entity fails the open with the first damaged one
+// in drawing order, whichever thread met it.
+class LargeDrawingTest : public HostTest {
+ protected:
+  // An R2000 drawing of `count` one-unit texts on a grid of 300 columns, in code page 1252 with a
+  // non-ASCII character in every text; `damaged` lists entities whose height is not a number.
+  std::string Write(int count, const std::vector<int>& damaged = {}) {
+    std::string dxf =
+        "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$DWGCODEPAGE\n  3\n"
+        "ANSI_1252\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n";
+    for (int i = 0; i < count; ++i) {
+      const bool bad = std::find(damaged.begin(), damaged.end(), i) != damaged.end();
+      dxf += "  0\nTEXT\n  5\n" + std::to_string(100 + i) + "\n  8\n0\n 10\n" +
+             std::to_string(i % 300) + "\n 20\n" + std::to_string(i / 300) + "\n 40\n" +
+             (bad ? std::string("tall") : std::string("1")) + "\n  1\ncaf\xe9" +
+             std::to_string(i) + "\n";
+    }
+    dxf += "  0\nENDSEC\n  0\nEOF\n";
+    const std::filesystem::path path = folder_ / "large.dxf";
+    std::ofstream(path, std::ios::binary) << dxf;
+    return path.string();
+  }
+};
+
+TEST_F(LargeDrawingTest, WindowsAreThoseOfTheDrawingOrderScan) {
+  const auto document = application_->Documents()->Open(Write(60000));
+  const auto set = document->SelectionSets()->Add("W");
+  // Row 100 of the grid, columns 10 to 19: texts start at whole units and are under one unit high
+  // and about five wide, so a window of 10 x 1.5 from x 10 holds the texts of columns 10 to 14.
+  set->Select(host::kSelectWindow, Point{10, 100, 0}, Point{20, 101.5, 0}, std::nullopt);
+  std::vector<std::string> texts;
+  for (int i = 0; i < set->Count(); ++i) texts.push_back(set->Item(i)->TextString());
+  ASSERT_FALSE(texts.empty());
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    EXPECT_EQ(texts[k], "caf\u00e9" + std::to_string(30010 + k)) << k;
+  }
+}
+
+TEST_F(LargeDrawingTest, DamagedEntityFailsTheOpenWithTheFirstInDrawingOrder) {
+  const std::string path = Write(60000, {41000, 17000, 59000});
+  try {
+    application_->Documents()->Open(path);
+    FAIL() << "the damaged drawing opened";
+  } catch (const host::HostError& e) {
+    EXPECT_THAT(std::string(e.what()), ::testing::HasSubstr("\"tall\"")) << e.what();
+    // Entity 17000's height is on line 18 + 17000 * 14 + 12 of the file.
+    EXPECT_THAT(std::string(e.what()), ::testing::HasSubstr(std::to_string(18 + 17000 * 14 + 12)))
+        << e.what();
+  }
 }
 
 }  // namespace
