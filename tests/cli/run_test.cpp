@@ -11,8 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace korvelin::cli {
 namespace {
+
+using korvelin::testing::Lines;
+using korvelin::testing::ReadBytes;
 
 using ::testing::AllOf;
 using ::testing::Contains;
@@ -20,20 +25,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 using ::testing::StartsWith;
-
-std::string Read(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 class RunTest : public ::testing::Test {
  protected:
@@ -52,8 +43,8 @@ class RunTest : public ::testing::Test {
     const std::string command = "cd '" + folder_.string() + "' && '" KORVELIN_BINARY "' " +
                                 arguments + " >stdout.txt 2>stderr.txt";
     const int status = std::system(command.c_str());
-    stdout_ = Read(folder_ / "stdout.txt");
-    stderr_ = Read(folder_ / "stderr.txt");
+    stdout_ = ReadBytes(folder_ / "stdout.txt");
+    stderr_ = ReadBytes(folder_ / "stderr.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
@@ -94,13 +85,13 @@ TEST_F(RunTest, ResultGoesToStandardOutputOrToTheOutputFile) {
 
   ASSERT_EQ(Run("run example.dxf --config PickConfig.xml --pick --output out.xml"), 0);
   EXPECT_THAT(stdout_, IsEmpty());
-  EXPECT_EQ(Read(folder_ / "out.xml"), printed);
+  EXPECT_EQ(ReadBytes(folder_ / "out.xml"), printed);
 }
 
 TEST_F(RunTest, EventFileHasOneTabSeparatedLinePerEvent) {
   ASSERT_EQ(Run("run example.dxf --config PickConfig.xml --pick --events events.txt"), 0)
       << stderr_;
-  const std::vector<std::string> lines = Lines(Read(folder_ / "events.txt"));
+  const std::vector<std::string> lines = Lines(ReadBytes(folder_ / "events.txt"));
   ASSERT_FALSE(lines.empty());
   // Three entities on the frame layer: two frames and a line.
   EXPECT_EQ(lines.front(), "OnBeginScan\t3");
@@ -120,26 +111,26 @@ TEST_F(RunTest, EventFileHasOneTabSeparatedLinePerEvent) {
 }
 
 TEST_F(RunTest, SigningSavesTheDrawingAndHandsBackTheSignString) {
-  const std::string before = Read(folder_ / "example.dxf");
+  const std::string before = ReadBytes(folder_ / "example.dxf");
   ASSERT_EQ(Run("run example.dxf --config PickConfig.xml --pick --sign --signs signs.xml "
                 "--sign-string 'Approver,C. Ames,Approver,Approved by,C. Ames' "
                 "--events events.txt"),
             0)
       << stderr_;
-  const std::vector<std::string> lines = Lines(Read(folder_ / "events.txt"));
+  const std::vector<std::string> lines = Lines(ReadBytes(folder_ / "events.txt"));
   EXPECT_THAT(lines, Contains("OnBeginSign\t2\tApprover,C. Ames,Approver,Approved by,C. Ames"));
   EXPECT_THAT(stdout_, AllOf(HasSubstr("Name=\"Designer\" Title=\"Designed by\" "
                                        "Value=\"A. Novak\""),
                              HasSubstr("Value=\"C. Ames\"")));
-  const std::string after = Read(folder_ / "example.dxf");
+  const std::string after = ReadBytes(folder_ / "example.dxf");
   EXPECT_NE(after, before);
   EXPECT_THAT(after,
               AllOf(HasSubstr("\nIMAGE\n"), HasSubstr("\nMTEXT\n"), HasSubstr("signature.png")));
 
   // Without --sign the drawing is left as it was.
-  const std::string signedOnce = Read(folder_ / "example.dxf");
+  const std::string signedOnce = ReadBytes(folder_ / "example.dxf");
   ASSERT_EQ(Run("run example.dxf --config PickConfig.xml --pick"), 0);
-  EXPECT_EQ(Read(folder_ / "example.dxf"), signedOnce);
+  EXPECT_EQ(ReadBytes(folder_ / "example.dxf"), signedOnce);
   EXPECT_THAT(signedOnce, Not(IsEmpty()));
 }
 

@@ -16,37 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace korvelin::e2e {
 
-inline std::string ReadBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-inline std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// The standard output of a shell command, line by line.
-inline std::vector<std::string> CommandLines(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-  std::string text;
-  if (pipe) {
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe.get())) text += buffer;
-  }
-  return Lines(text);
-}
+using testing::CommandLines;
+using testing::Lines;
+using testing::ReadBytes;
+using testing::WriteBytes;
 
 inline std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 

@@ -15,24 +15,15 @@
 #include "cli/run_command.h"
 #include "xml/document.h"
 
+#include "tests/support/files.h"
+
 namespace korvelin {
 namespace {
 
+using korvelin::testing::Lines;
+using korvelin::testing::ReadBytes;
+
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 class PickEndToEnd : public ::testing::Test {
  protected:
@@ -47,9 +38,9 @@ class PickEndToEnd : public ::testing::Test {
         "' 2>'" + (work_ / "errors.txt").string() + "'";
     const int status = std::system(command.c_str());
     exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result_.LoadXml(ReadFile(work_ / "result.xml"));
-    events_ = Lines(ReadFile(work_ / "events.txt"));
-    errors_ = ReadFile(work_ / "errors.txt");
+    result_.LoadXml(ReadBytes(work_ / "result.xml"));
+    events_ = Lines(ReadBytes(work_ / "events.txt"));
+    errors_ = ReadBytes(work_ / "errors.txt");
   }
   static void TearDownTestSuite() { fs::remove_all(work_); }
 

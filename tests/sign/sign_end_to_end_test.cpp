@@ -17,26 +17,17 @@
 #include "cli/run_command.h"
 #include "xml/document.h"
 
+#include "tests/support/files.h"
+
 namespace korvelin {
 namespace {
+
+using korvelin::testing::Lines;
+using korvelin::testing::ReadBytes;
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
@@ -56,13 +47,13 @@ class SignEndToEnd : public ::testing::Test {
                             (work_ / "result.xml").string() + "' 2>'" +
                             (work_ / "errors.txt").string() + "'";
     exitCode_ = ExitCode(std::system(run.c_str()));
-    result_.LoadXml(ReadFile(work_ / "result.xml"));
-    errors_ = ReadFile(work_ / "errors.txt");
+    result_.LoadXml(ReadBytes(work_ / "result.xml"));
+    errors_ = ReadBytes(work_ / "errors.txt");
 
     const std::string read = std::string("/usr/bin/python3 '") + KORVELIN_READ_SIGNS + "' '" +
                              drawing + "' >'" + (work_ / "saved.txt").string() + "' 2>&1";
     readExitCode_ = ExitCode(std::system(read.c_str()));
-    saved_ = Lines(ReadFile(work_ / "saved.txt"));
+    saved_ = Lines(ReadBytes(work_ / "saved.txt"));
   }
   static void TearDownTestSuite() { fs::remove_all(work_); }
 
