@@ -22,28 +22,17 @@
 #include "engine/host/engine_application.h"
 #include "engine/host/entity_tags.h"
 #include "host/host_error.h"
+#include "bench/bench_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using korvelin::Point;
 using korvelin::engine::drawing::Drawing;
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-// Peak resident memory of this process so far, in MB.
-double PeakRssMb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-void Print(std::string_view key, double value) {
-  std::printf("%.*s=%.6g\n", static_cast<int>(key.size()), key.data(), value);
-}
+using korvelin::bench::Clock;
+using korvelin::bench::PeakRssMb;
+using korvelin::bench::Print;
+using korvelin::bench::Seconds;
 
 // The box of every insertion point of the model space: where the frames and their texts are.
 struct Bounds {

@@ -26,26 +26,15 @@
 #include "engine/host/document_state.h"
 #include "engine/host/engine_application.h"
 #include "host/host_error.h"
+#include "bench/bench_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-// Peak resident memory of this process so far, in MiB (ru_maxrss counts KiB on Linux).
-double PeakRssMb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-void Print(std::string_view key, double value) {
-  std::printf("%.*s=%.6g\n", static_cast<int>(key.size()), key.data(), value);
-}
+using korvelin::bench::Clock;
+using korvelin::bench::PeakRssMb;
+using korvelin::bench::Print;
+using korvelin::bench::Seconds;
 
 int Run(const fs::path& path, std::string_view mode, int queries) {
   const double megabytes = static_cast<double>(fs::file_size(path)) / 1e6;
