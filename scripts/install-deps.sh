@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   python3 python3-ezdxf python3-matplotlib
-  librsvg2-bin librecad-data
+  librsvg2-bin librecad-data unzip
 )
 
 missing=()
