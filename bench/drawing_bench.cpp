@@ -122,13 +122,9 @@ int main(int argc, char** argv) {
   }
   int queries = 2000;
   if (argc == 4) {
-    const std::string_view text(argv[3]);
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), queries);
-    if (error != std::errc() || end != text.data() + text.size() || queries <= 0) {
-      std::fprintf(stderr, "%s: --queries needs a positive whole number, not \"%s\"\n", argv[0],
-                   argv[3]);
-      return 2;
-    }
+    const std::optional<int> count = korvelin::bench::PositiveCount(argv[0], argv[3]);
+    if (!count) return 2;
+    queries = *count;
   }
   try {
     return Run(argv[1], queries);

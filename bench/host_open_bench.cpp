@@ -106,13 +106,9 @@ int main(int argc, char** argv) {
   }
   int queries = 20000;
   if (argc == 5) {
-    const std::string_view text(argv[4]);
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), queries);
-    if (error != std::errc() || end != text.data() + text.size() || queries <= 0) {
-      std::fprintf(stderr, "%s: --queries needs a positive whole number, not \"%s\"\n", argv[0],
-                   argv[4]);
-      return 2;
-    }
+    const std::optional<int> count = korvelin::bench::PositiveCount(argv[0], argv[4]);
+    if (!count) return 2;
+    queries = *count;
   }
   try {
     return Run(argv[1], argv[2], queries);
