@@ -46,20 +46,8 @@ SplineShape Spline(int degree, std::vector<Vec3> points, std::vector<double> kno
 
 HatchShape HalfDiscHatch(bool counterclockwise) {
   // The lower half disc of radius 1 about (1, 0): a line along the top, the arc below.
-  HatchEdge line;
-  line.start = {0, 0};
-  line.end = {2, 0};
-  HatchEdge arc;
-  arc.kind = HatchEdge::Kind::kArc;
-  arc.center = {1, 0};
-  arc.radius = 1;
-  arc.counterclockwise = counterclockwise;
-  // Clockwise from 0 to −180 is held as 0/180 with the flag off; counterclockwise from 180
-  // to 360 covers the same half.
-  arc.startAngle = counterclockwise ? 180.0 : 0.0;
-  arc.endAngle = counterclockwise ? 360.0 : 180.0;
   HatchShape hatch;
-  hatch.paths.push_back({{}, true, {line, arc}});
+  hatch.paths.push_back({{}, true, {LineEdge({0, 0}, {2, 0}), LowerHalfArc(counterclockwise)}});
   return hatch;
 }
 

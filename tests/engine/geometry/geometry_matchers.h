@@ -41,4 +41,25 @@ inline Box MakeBox(double minX, double minY, double maxX, double maxY) {
   return b;
 }
 
+// The arc edge of the lower half of the unit circle about (1, 0), from (0, 0) to (2, 0) in
+// either direction. A clockwise edge holds its angles as the file does: clockwise from 0 to -180
+// is 0/180 with the flag off; counterclockwise it runs from 180 to 360.
+inline HatchEdge LowerHalfArc(bool counterclockwise) {
+  HatchEdge arc;
+  arc.kind = HatchEdge::Kind::kArc;
+  arc.center = {1, 0};
+  arc.radius = 1;
+  arc.counterclockwise = counterclockwise;
+  arc.startAngle = counterclockwise ? 180.0 : 0.0;
+  arc.endAngle = counterclockwise ? 360.0 : 180.0;
+  return arc;
+}
+
+inline HatchEdge LineEdge(Vec2 start, Vec2 end) {
+  HatchEdge line;
+  line.start = start;
+  line.end = end;
+  return line;
+}
+
 }  // namespace korvelin::engine::geometry

@@ -183,22 +183,11 @@ TEST(TessellateTest, WidePolylineOutlinesCoverTheBand) {
 TEST(TessellateTest, HatchPathFollowsEdgeDirections) {
   for (bool ccw : {true, false}) {
     SCOPED_TRACE(ccw);
-    HatchEdge line;
-    line.start = {0, 0};
-    line.end = {2, 0};
-    HatchEdge arc;
-    arc.kind = HatchEdge::Kind::kArc;
-    arc.center = {1, 0};
-    arc.radius = 1;
-    arc.counterclockwise = ccw;
-    arc.startAngle = ccw ? 180 : 0;
-    arc.endAngle = ccw ? 360 : 180;
+    const HatchEdge arc = LowerHalfArc(ccw);
     // ccw runs (0,0) -> bottom -> (2,0), so put the line second; cw runs (2,0) -> (0,0).
     HatchPath path;
-    HatchEdge back;
-    back.start = {2, 0};
-    back.end = {0, 0};
-    path.edges = ccw ? std::vector<HatchEdge>{arc, back} : std::vector<HatchEdge>{line, arc};
+    path.edges = ccw ? std::vector<HatchEdge>{arc, LineEdge({2, 0}, {0, 0})}
+                     : std::vector<HatchEdge>{LineEdge({0, 0}, {2, 0}), arc};
     const Ring ring = TessellateHatchPath(path, 1e-3);
     for (std::size_t i = 0; i < ring.size(); ++i) {
       const Vec2& a = ring[i];
