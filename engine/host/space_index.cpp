@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
 #include <boost/iterator/function_output_iterator.hpp>
+
+#include "core/parallel_slices.h"
 
 namespace korvelin::engine {
 
@@ -82,51 +85,110 @@ void StrOrder(std::vector<T>& items) {
   }
 }
 
-// StrOrder for the entries, which are many: the sorts move 8-byte keys (one centre coordinate
-// as a float, which is plenty for ordering, and the entry's place) instead of 40-byte entries,
-// and the entries are then permuted in place, so no second copy of them is ever made.
+// An unsigned image of a float that sorts as the float does (no NaN reaches it).
+std::uint32_t OrderedBits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return (u & 0x80000000u) != 0 ? ~u : (u | 0x80000000u);
+}
+
+// Moves items in place into buckets: bucket b is to fill [bounds[b], bounds[b + 1]), which must
+// hold exactly as many places as it has items. `bucketAt(p)` is the bucket of the item now at
+// place p; `swap(p, q)` exchanges two places. Each place below next[b] already holds an item of
+// bucket b and every swap settles one more place, so each item moves at most once, straight to
+// the next free place of its bucket: the writes touch one place per bucket instead of the
+// whole array at random.
+template <typename BucketAt, typename Swap>
+void Distribute(const std::vector<std::size_t>& bounds, BucketAt&& bucketAt, Swap&& swap) {
+  std::vector<std::size_t> next(bounds.begin(), bounds.end() - 1);
+  for (std::size_t b = 0; b + 1 < bounds.size(); ++b) {
+    while (next[b] < bounds[b + 1]) {
+      const std::size_t p = next[b];
+      const std::size_t home = bucketAt(p);
+      if (home == b) {
+        ++next[b];
+      } else {
+        swap(p, next[home]++);
+      }
+    }
+  }
+}
+
+// Worth worker threads from this many entries on.
+constexpr std::size_t kConcurrentSortFrom = 50000;
+
+struct CentreKey {
+  std::uint32_t centre;  // OrderedBits of the centre
+  std::uint32_t index;   // of the entry
+};
+
+// Sorts the keys by centre without a second array: into buckets by the top 16 bits of the
+// centre, then each bucket on its own, the buckets spread over worker threads.
+void SortByCentre(std::vector<CentreKey>& keys) {
+  constexpr std::size_t kBuckets = std::size_t{1} << 16;
+  auto bucketOf = [](const CentreKey& k) { return static_cast<std::size_t>(k.centre >> 16); };
+  std::vector<std::size_t> bounds(kBuckets + 1, 0);
+  for (const CentreKey& k : keys) ++bounds[bucketOf(k) + 1];
+  for (std::size_t b = 1; b <= kBuckets; ++b) bounds[b] += bounds[b - 1];
+  Distribute(
+      bounds, [&](std::size_t p) { return bucketOf(keys[p]); },
+      [&](std::size_t p, std::size_t q) { std::swap(keys[p], keys[q]); });
+  ParallelSlices(kBuckets, keys.size() >= kConcurrentSortFrom,
+                 [&](std::size_t first, std::size_t last) {
+                   for (std::size_t b = first; b < last; ++b) {
+                     std::sort(keys.begin() + static_cast<std::ptrdiff_t>(bounds[b]),
+                               keys.begin() + static_cast<std::ptrdiff_t>(bounds[b + 1]),
+                               [](const CentreKey& x, const CentreKey& y) {
+                                 return x.centre < y.centre;
+                               });
+                   }
+                 });
+}
+
+// StrOrder for the entries, which are many and 40 bytes each. Only which slab an entry falls in
+// depends on its x order, so the x order is a sort of 8-byte keys (a float centre, which is
+// plenty for ordering, and the entry's place); the entries then move once, in place, into their
+// slabs, and each slab, small enough for the cache, is sorted by centre y, the slabs spread over
+// worker threads. No second copy of the entries is ever made.
 void StrOrderEntries(std::vector<Entry>& entries) {
   const std::size_t n = entries.size();
   if (n <= kFanout) return;
-  struct Key {
-    float centre;
-    std::uint32_t index;
-  };
-  auto less = [](const Key& a, const Key& b) { return a.centre < b.centre; };
-  std::vector<Key> keys;
-  keys.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    keys.push_back({static_cast<float>(CentreX(entries[i].first)), static_cast<std::uint32_t>(i)});
-  }
-  std::sort(keys.begin(), keys.end(), less);
   const std::size_t groups = (n + kFanout - 1) / kFanout;
   const auto slabs = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(groups))));
   const std::size_t slabSize = ((groups + slabs - 1) / slabs) * kFanout;
-  for (std::size_t s = 0; s < n; s += slabSize) {
-    const std::size_t end = std::min(n, s + slabSize);
-    for (std::size_t k = s; k < end; ++k) {
-      keys[k].centre = static_cast<float>(CentreY(entries[keys[k].index].first));
+  const std::size_t slabCount = (n + slabSize - 1) / slabSize;
+  const bool concurrent = n >= kConcurrentSortFrom;
+
+  // The slab of each entry, by its rank in x. At most 2^28 groups, so 2^14 slabs: 16 bits.
+  std::vector<std::uint16_t> slabOf(n);
+  {
+    std::vector<CentreKey> keys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      keys[i] = {OrderedBits(static_cast<float>(CentreX(entries[i].first))),
+                 static_cast<std::uint32_t>(i)};
     }
-    std::sort(keys.begin() + static_cast<std::ptrdiff_t>(s),
-              keys.begin() + static_cast<std::ptrdiff_t>(end), less);
-  }
-  // Position k takes the entry keys[k].index: follow each cycle of the permutation once,
-  // marking a placed position by pointing its key at itself.
-  for (std::size_t k = 0; k < n; ++k) {
-    if (keys[k].index == k) continue;
-    const Entry first = entries[k];
-    std::size_t at = k;
-    while (true) {
-      const std::size_t from = keys[at].index;
-      keys[at].index = static_cast<std::uint32_t>(at);
-      if (from == k) {
-        entries[at] = first;
-        break;
-      }
-      entries[at] = entries[from];
-      at = from;
+    SortByCentre(keys);
+    for (std::size_t rank = 0; rank < n; ++rank) {
+      slabOf[keys[rank].index] = static_cast<std::uint16_t>(rank / slabSize);
     }
   }
+  std::vector<std::size_t> bounds(slabCount + 1);
+  for (std::size_t s = 0; s <= slabCount; ++s) bounds[s] = std::min(n, s * slabSize);
+  Distribute(
+      bounds, [&](std::size_t p) { return static_cast<std::size_t>(slabOf[p]); },
+      [&](std::size_t p, std::size_t q) {
+        std::swap(entries[p], entries[q]);
+        std::swap(slabOf[p], slabOf[q]);
+      });
+  slabOf = {};
+
+  ParallelSlices(slabCount, concurrent, [&](std::size_t first, std::size_t last) {
+    for (std::size_t s = first; s < last; ++s) {
+      std::sort(entries.begin() + static_cast<std::ptrdiff_t>(bounds[s]),
+                entries.begin() + static_cast<std::ptrdiff_t>(bounds[s + 1]),
+                [](const Entry& a, const Entry& b) { return CentreY(a.first) < CentreY(b.first); });
+    }
+  });
 }
 
 // One node per run of kFanout items.

@@ -36,18 +36,21 @@ std::vector<drawing::EntityId> Scan(const std::vector<SpaceIndex::Entry>& entrie
   return ids;
 }
 
-TEST(SpaceIndex, AgreesWithAScanAtTheEdgesBeforeAndAfterEdits) {
-  // Boxes on a unit grid (so window edges meet box edges exactly), a few thousand, enough for
-  // several levels of nodes.
+// Boxes on a unit grid (so window edges meet box edges exactly and many centres are equal): a
+// few thousand, enough for several levels of nodes, and enough to be sorted on worker threads.
+class SpaceIndexOfSize : public ::testing::TestWithParam<drawing::EntityId> {};
+
+TEST_P(SpaceIndexOfSize, AgreesWithAScanAtTheEdgesBeforeAndAfterEdits) {
+  const drawing::EntityId count = GetParam();
   std::mt19937 random(11);
   std::uniform_int_distribution<int> corner(0, 200);
   std::uniform_int_distribution<int> size(0, 6);
   std::vector<SpaceIndex::Entry> entries;
-  for (drawing::EntityId id = 0; id < 5000; ++id) {
+  for (drawing::EntityId id = 0; id < count; ++id) {
     const double x = corner(random), y = corner(random);
     entries.emplace_back(MakeBox(x, y, x + size(random), y + size(random)), id);
   }
-  entries.emplace_back(Box{}, 5000);  // no extent: never indexed
+  entries.emplace_back(Box{}, count);  // no extent: never indexed
 
   SpaceIndex index;
   index.Load(entries);
@@ -57,7 +60,7 @@ TEST(SpaceIndex, AgreesWithAScanAtTheEdgesBeforeAndAfterEdits) {
   auto check = [&](const char* stage) {
     SCOPED_TRACE(stage);
     std::mt19937 windows(5);
-    for (int q = 0; q < 300; ++q) {
+    for (int q = 0, queries = count > 10000 ? 40 : 300; q < queries; ++q) {
       const double x1 = corner(windows), y1 = corner(windows);
       const double x2 = x1 + size(windows) * 4, y2 = y1 + size(windows) * 4;
       const Box window = MakeBox(x1, y1, x2, y2);
@@ -75,7 +78,7 @@ TEST(SpaceIndex, AgreesWithAScanAtTheEdgesBeforeAndAfterEdits) {
   }
   index.Remove(MakeBox(-5, -5, -4, -4), entries[1].second);
   std::erase_if(entries, [](const auto& e) { return e.second == drawing::kNoEntity; });
-  for (drawing::EntityId id = 6000; id < 6100; ++id) {
+  for (drawing::EntityId id = count + 1000; id < count + 1100; ++id) {
     const double x = corner(random), y = corner(random);
     entries.emplace_back(MakeBox(x, y, x + 1, y + 1), id);
     index.Insert(entries.back().first, id);
@@ -86,6 +89,8 @@ TEST(SpaceIndex, AgreesWithAScanAtTheEdgesBeforeAndAfterEdits) {
   EXPECT_EQ(index.Size(), entries.size());
   check("edited");
 }
+
+INSTANTIATE_TEST_SUITE_P(Counts, SpaceIndexOfSize, ::testing::Values(5000, 80000));
 
 TEST(SpaceIndex, TouchingTheEdgeIsInsideCrossingItIsNot) {
   SpaceIndex index;
