@@ -4,10 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <exception>
 #include <limits>
 #include <system_error>
+#include <vector>
 
+#include "core/parallel_slices.h"
 #include "engine/dxf/dxf_error.h"
 #include "engine/dxf/group_code.h"
 #include "engine/dxf/huge_pages.h"
@@ -96,44 +98,30 @@ bool IsSupportedVersion(std::string_view acadVer) {
   return std::find(std::begin(kVersions), std::end(kVersions), acadVer) != std::end(kVersions);
 }
 
-DxfFile::DxfFile(std::string buffer, std::string name)
+DxfFile::DxfFile(FileBytes buffer, std::string name)
     : name_(std::move(name)), buffer_(std::move(buffer)) {}
 
 DxfFile DxfFile::Load(const std::filesystem::path& path) {
   std::string name = path.string();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    throw DxfError("cannot open drawing " + name + ": no such file");
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw DxfError("cannot open drawing " + name);
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (size < 0) throw DxfError("cannot read drawing " + name);
-  if (static_cast<std::uint64_t>(size) > kMaxFileSize) {
-    throw DxfError("drawing " + name + " is larger than 4 GB, which the engine does not read");
-  }
-  in.seekg(0, std::ios::beg);
-  std::string buffer;
-  buffer.reserve(static_cast<std::size_t>(size));
-  AdviseHugePages(buffer.data(), buffer.capacity());
-  buffer.resize(static_cast<std::size_t>(size));
-  if (!in.read(buffer.data(), size)) throw DxfError("cannot read drawing " + name);
-  return FromBytes(std::move(buffer), std::move(name));
+  FileBytes bytes = FileBytes::Open(path, name, kMaxFileSize);
+  return Scanned(DxfFile(std::move(bytes), std::move(name)));
 }
 
 DxfFile DxfFile::FromBytes(std::string bytes, std::string name) {
   if (bytes.size() > kMaxFileSize) {
     throw DxfError("drawing " + name + " is larger than 4 GB, which the engine does not read");
   }
-  DxfFile file(std::move(bytes), std::move(name));
+  return Scanned(DxfFile(FileBytes(std::move(bytes)), std::move(name)));
+}
+
+DxfFile DxfFile::Scanned(DxfFile file) {
   file.Scan();
   file.DetectVersionAndEncoding();
   return file;
 }
 
 void DxfFile::Scan() {
-  std::string_view buf = buffer_;
+  std::string_view buf = buffer_.View();
   if (buf.substr(0, kBinarySentinel.size()) == kBinarySentinel) {
     style_.flavour = Flavour::kBinary;
     ScanBinary();
@@ -143,28 +131,132 @@ void DxfFile::Scan() {
   ScanAscii(start);
 }
 
+namespace {
+
+// ASCII files from this size on are scanned in chunks on worker threads.
+constexpr std::size_t kConcurrentScanFrom = std::size_t{8} << 20;
+constexpr std::size_t kScanChunkBytes = std::size_t{4} << 20;
+constexpr std::size_t kMaxScanChunks = 64;
+
+std::size_t CountNewlines(const char* begin, const char* end) {
+  std::size_t count = 0;
+  for (const char* p = begin; p < end; ++p) count += *p == '\n';
+  return count;
+}
+
+}  // namespace
+
+// Every tag of an ASCII file is two lines, so line k is a code line exactly when k is odd. The
+// scan uses this to cut the file into chunks at line starts and scan them independently: a
+// first pass counts each chunk's lines, which gives the number of its first line (and so whether
+// it starts with a code line or with the value line of the previous chunk's last tag) and the
+// exact number of code lines it holds, hence where its tags go in the tag array. A chunk owns the
+// tags whose code line starts in it. Afterwards the chunks are taken in file order: the first
+// failure, or the first `0 EOF` (after which nothing is read), ends the file, as in a scan from
+// the front; only when comments or a blank last line left a chunk short are tags moved up.
 void DxfFile::ScanAscii(std::size_t start) {
   const char* base = buffer_.data();
   const std::size_t n = buffer_.size();
-  // About 9 bytes per tag in typical files; one reservation instead of repeated growth.
-  tags_.reserve(n / 9 + 16);
-  AdviseHugePages(tags_.data(), tags_.capacity() * sizeof(Tag));
-  std::size_t pos = start;
-  std::size_t line = 1;
-  bool first = true;
+  if (start >= n) throw DxfError("not a DXF file: " + name_);
+  {
+    const void* nl = std::memchr(base + start, '\n', n - start);
+    const std::size_t e = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base) : n;
+    style_.crlf = e < n && e > start && base[e - 1] == '\r';
+    std::string_view codeLine(base + start, e - start - (style_.crlf ? 1 : 0));
+    style_.rightAlignedCodes = codeLine.size() >= 3 && codeLine.front() == ' ';
+  }
+
+  // Chunks begin at line starts; the first at `start`.
+  const bool concurrent = n - start >= kConcurrentScanFrom;
+  const std::size_t chunkCount =
+      concurrent ? std::min(kMaxScanChunks, (n - start) / kScanChunkBytes) : 1;
+  struct Chunk {
+    std::size_t begin = 0, end = 0;
+    std::size_t firstLine = 0;  // number of the line at `begin`
+    std::size_t lines = 0;      // lines starting in the chunk
+    std::size_t slots = 0;      // code lines starting in it: its most tags
+    std::size_t at = 0;         // where its tags start in tags_
+    std::size_t count = 0;      // tags it found
+    bool eof = false;
+    std::exception_ptr failure;
+  };
+  std::vector<Chunk> chunks(chunkCount);
+  auto lineStart = [&](std::size_t p) {
+    if (p <= start) return start;
+    if (p >= n) return n;
+    const void* nl = std::memchr(base + p - 1, '\n', n - (p - 1));
+    return nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base) + 1 : n;
+  };
+  for (std::size_t c = 0; c < chunkCount; ++c) {
+    chunks[c].begin = lineStart(start + (n - start) / chunkCount * c);
+    chunks[c].end = c + 1 == chunkCount ? n : lineStart(start + (n - start) / chunkCount * (c + 1));
+  }
+  ParallelSlices(chunkCount, concurrent, [&](std::size_t first, std::size_t last) {
+    for (std::size_t c = first; c < last; ++c) {
+      Chunk& chunk = chunks[c];
+      chunk.lines = CountNewlines(base + chunk.begin, base + chunk.end);
+      // The file's last line may have no line ending.
+      if (chunk.end == n && chunk.end > chunk.begin && base[n - 1] != '\n') ++chunk.lines;
+    }
+  });
+  std::size_t nextLine = 1, slots = 0;
+  for (Chunk& chunk : chunks) {
+    chunk.firstLine = nextLine;
+    chunk.slots = nextLine % 2 == 1 ? (chunk.lines + 1) / 2 : chunk.lines / 2;
+    chunk.at = slots;
+    slots += chunk.slots;
+    nextLine += chunk.lines;
+  }
+  tags_.resize(slots);
+  AdviseHugePages(tags_.data(), tags_.size() * sizeof(Tag));
+
+  ParallelSlices(chunkCount, concurrent, [&](std::size_t first, std::size_t last) {
+    for (std::size_t c = first; c < last; ++c) {
+      Chunk& chunk = chunks[c];
+      try {
+        std::size_t pos = chunk.begin, line = chunk.firstLine;
+        if (line % 2 == 0 && pos < chunk.end) {
+          const void* nl = std::memchr(base + pos, '\n', n - pos);
+          pos = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base) + 1 : n;
+          ++line;
+        }
+        chunk.count = ScanAsciiLines(pos, chunk.end, line, c == 0, tags_.data() + chunk.at,
+                                     chunk.slots, chunk.eof);
+      } catch (...) {
+        chunk.failure = std::current_exception();
+      }
+    }
+  });
+
+  std::size_t kept = 0;
+  for (const Chunk& chunk : chunks) {
+    if (chunk.failure) std::rethrow_exception(chunk.failure);
+    if (chunk.at != kept && chunk.count > 0) {
+      std::memmove(tags_.data() + kept, tags_.data() + chunk.at, chunk.count * sizeof(Tag));
+    }
+    kept += chunk.count;
+    if (chunk.eof) break;
+  }
+  tags_.resize(kept);
+  // The first chunk checks the file's first tag; a first chunk of nothing but comments leaves
+  // that to here.
+  if (tags_.empty() || (chunks[0].count == 0 && (tags_[0].code != 0 || Raw(0) != "SECTION"))) {
+    throw DxfError("not a DXF file: " + name_);
+  }
+}
+
+std::size_t DxfFile::ScanAsciiLines(std::size_t pos, std::size_t end, std::size_t line,
+                                    bool first, Tag* out, std::size_t slots, bool& eof) const {
+  const char* base = buffer_.data();
+  const std::size_t n = buffer_.size();
+  std::size_t count = 0;
+  eof = false;
   auto lineEnd = [&](std::size_t from) {
     const void* nl = std::memchr(base + from, '\n', n - from);
     return nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base) : n;
   };
   auto notDxf = [&]() { return DxfError("not a DXF file: " + name_); };
-  if (pos >= n) throw notDxf();
-  {
-    std::size_t e = lineEnd(pos);
-    style_.crlf = e < n && e > pos && base[e - 1] == '\r';
-    std::string_view codeLine(base + pos, e - pos - (style_.crlf ? 1 : 0));
-    style_.rightAlignedCodes = codeLine.size() >= 3 && codeLine.front() == ' ';
-  }
-  while (pos < n) {
+  while (pos < end) {
     // Fast path for the usual code line: optional spaces, digits, LF or CRLF.
     int code = 0;
     std::size_t e = pos;
@@ -209,13 +301,18 @@ void DxfFile::ScanAscii(std::size_t start) {
                        std::to_string(kMaxTagLength) + " bytes (" + name_ + ", line " +
                        std::to_string(line + 1) + ")");
       }
-      tags_.push_back(MakeTag(code, vpos, vlen));
-      if (code == 0 && value == "EOF") break;
+      // Code lines were counted from the line endings, so this holds unless the file changed.
+      if (count == slots) throw DxfError("drawing " + name_ + " changed while it was read");
+      out[count++] = MakeTag(code, vpos, vlen);
+      if (code == 0 && value == "EOF") {
+        eof = true;
+        break;
+      }
     }
     line += 2;
     pos = ve + 1;
   }
-  if (first) throw notDxf();
+  return count;
 }
 
 void DxfFile::ScanBinary() {
@@ -345,8 +442,7 @@ std::string DxfFile::Where(const TagValue& value) const {
   if (value.form == ValueForm::kCanonical) return name_ + ", new tag";
   auto offset = static_cast<std::size_t>(value.bytes.data() - buffer_.data());
   if (value.form == ValueForm::kBinary) return name_ + ", byte offset " + std::to_string(offset);
-  auto line =
-      std::count(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(offset), '\n');
+  auto line = std::count(buffer_.data(), buffer_.data() + offset, '\n');
   return name_ + ", line " + std::to_string(line + 1);
 }
 
@@ -473,8 +569,8 @@ std::size_t DxfFile::TagEnd(std::size_t index) const {
     ValueKind kind = KindOfCode(t.code);
     return (kind == ValueKind::kString || kind == ValueKind::kHandle) ? p + 1 : p;
   }
-  if (p < buffer_.size() && buffer_[p] == '\r') ++p;
-  if (p < buffer_.size() && buffer_[p] == '\n') ++p;
+  if (p < buffer_.size() && buffer_.data()[p] == '\r') ++p;
+  if (p < buffer_.size() && buffer_.data()[p] == '\n') ++p;
   return p;
 }
 
@@ -488,8 +584,8 @@ std::size_t DxfFile::TagBegin(std::size_t index) const {
   if (valueStart == 0) return 0;
   std::size_t codeEnd = valueStart - 1;  // the '\n' of the code line
   std::size_t p = codeEnd;
-  while (p > 0 && buffer_[p - 1] != '\n') --p;
-  if (p == 0 && buffer_.compare(0, kBom.size(), kBom) == 0) p = kBom.size();
+  while (p > 0 && buffer_.data()[p - 1] != '\n') --p;
+  if (p == 0 && buffer_.View().substr(0, kBom.size()) == kBom) p = kBom.size();
   return p;
 }
 

@@ -1,8 +1,8 @@
 // A loaded DXF file: the whole file's bytes and the tags that point into them.
 //
-// Loading reads the file into one buffer and scans it once (ASCII or binary), storing per tag
-// only its code and the place of its value; numbers are parsed and strings decoded only when
-// asked for. 999 comments and anything after `0 EOF` are not tags, but stay in the buffer so a
+// Loading maps the file (file_bytes.h) and scans it once (ASCII or binary), storing per tag only
+// its code and the place of its value; numbers are parsed and strings decoded only when asked
+// for. 999 comments and anything after `0 EOF` are not tags, but stay in the buffer so a
 // lossless save copies them. A DxfFile is the tags tier: it knows nothing of sections or
 // entities (structure.h groups them). It is immutable after loading; reading from several
 // threads is safe except for Text(), which uses the file's TextCodec (not shareable).
@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/uninitialised_allocator.h"
+#include "engine/dxf/file_bytes.h"
 #include "engine/dxf/tag.h"
 #include "engine/dxf/text_codec.h"
 
@@ -45,7 +47,7 @@ class DxfFile {
 
   // The file's name as given to Load, used in every error description.
   const std::string& Name() const { return name_; }
-  std::string_view Bytes() const { return buffer_; }
+  std::string_view Bytes() const { return buffer_.View(); }
   const FileStyle& Style() const { return style_; }
 
   std::span<const Tag> Tags() const { return tags_; }
@@ -88,15 +90,21 @@ class DxfFile {
   [[noreturn]] void Fail(const TagValue& value, std::string_view what) const;
 
  private:
-  DxfFile(std::string buffer, std::string name);
+  DxfFile(FileBytes buffer, std::string name);
+  static DxfFile Scanned(DxfFile file);
   void Scan();
   void ScanAscii(std::size_t start);
+  // Scans the tags whose code line starts in [pos, end), `line` being the number of the code
+  // line at pos, into out (room for `slots`); returns how many. `first`: the first tag must be
+  // 0/SECTION. Sets `eof` when it stopped at 0/EOF.
+  std::size_t ScanAsciiLines(std::size_t pos, std::size_t end, std::size_t line, bool first,
+                             Tag* out, std::size_t slots, bool& eof) const;
   void ScanBinary();
   void DetectVersionAndEncoding();
 
   std::string name_;
-  std::string buffer_;
-  std::vector<Tag> tags_;
+  FileBytes buffer_;
+  std::vector<Tag, UninitialisedAllocator<Tag>> tags_;
   FileStyle style_;
   std::string version_ = "AC1009";
   int versionNumber_ = 1009;

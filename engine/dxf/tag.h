@@ -19,10 +19,12 @@ namespace korvelin::engine::dxf {
 
 // Eight bytes per tag: a million-entity drawing holds over ten million of them. Group codes go
 // up to 1071 (11 bits); a value may be up to kMaxTagLength bytes, far beyond any DXF value.
+// Trivial, with no initial values, so that an array of them can be made without writing it
+// (the scan writes every tag from several threads).
 struct Tag {
-  std::uint32_t code : 11 = 0;
-  std::uint32_t length : 21 = 0;  // of the value bytes
-  std::uint32_t offset = 0;       // of the value bytes in the file buffer
+  std::uint32_t code : 11;
+  std::uint32_t length : 21;  // of the value bytes
+  std::uint32_t offset;       // of the value bytes in the file buffer
 };
 inline constexpr std::size_t kMaxTagLength = (std::size_t{1} << 21) - 1;
 
