@@ -1,5 +1,6 @@
 #include "engine/dxf/structure.h"
 
+#include "core/parallel_slices.h"
 #include "engine/dxf/dxf_error.h"
 #include "engine/dxf/group_code.h"
 #include "engine/dxf/huge_pages.h"
@@ -9,6 +10,9 @@ namespace korvelin::engine::dxf {
 static_assert(sizeof(Record) <= 64, "a Record is kept per entity of the file");
 
 namespace {
+
+// Sections with this many entities are read on worker threads.
+constexpr std::size_t kConcurrentRecordsFrom = 50000;
 
 class Builder {
  public:
@@ -60,43 +64,66 @@ class Builder {
 
   // Reads the entities from `i` up to the 0 tag named `stop`, joining followers to their
   // INSERT or POLYLINE. Returns the index of the stop tag.
+  //
+  // A first pass goes through the 0 tags only: it finds the stop tag (or the EOF, ENDSEC or
+  // SECTION that comes first, which is an error) and where each entity that is not a follower
+  // begins. The entities are then read into their places, on worker threads when they are
+  // many; a bad value fails as the first bad entity in order would on one thread.
   std::size_t ReadEntities(std::size_t i, std::string_view stop, std::string_view where,
                            std::vector<Record>& out) const {
-    // One reservation for the section's records (at most one per 0 tag up to the next ENDSEC).
-    std::size_t records = 0;
-    for (std::size_t j = i; j < n_ && !IsZero(j, "ENDSEC"); ++j) {
-      records += file_.Code(j) == kStructureCode ? 1 : 0;
-    }
-    if (records > out.capacity()) {
-      out.reserve(records);
-      AdviseHugePages(out.data(), out.capacity() * sizeof(Record));
-    }
-    while (i < n_ && !IsZero(i, stop)) {
-      if (IsZero(i, "EOF") || IsZero(i, "ENDSEC") || IsZero(i, "SECTION")) {
+    std::vector<std::size_t> starts;
+    std::string_view follower;
+    std::size_t j = i;
+    for (; j < n_; ++j) {
+      if (file_.Code(j) != kStructureCode) continue;
+      const std::string_view type = file_.Raw(j);
+      if (type == stop) break;
+      if (type == "EOF" || type == "ENDSEC" || type == "SECTION") {
         throw DxfError(std::string(where) + " is not closed by " + std::string(stop) + " (" +
-                       file_.Where(i) + ")");
+                       file_.Where(j) + ")");
       }
-      Record r = ReadRecord(i);
-      i = r.tags.end;
-      std::string_view follower = r.type == "INSERT"     ? "ATTRIB"
-                                  : r.type == "POLYLINE" ? "VERTEX"
-                                                         : "";
-      if (!follower.empty()) {
-        while (i < n_ && (IsZero(i, follower) || IsZero(i, "SEQEND"))) {
-          Record f = ReadRecord(i);
-          i = f.tags.end;
-          bool last = f.type == "SEQEND";
-          r.followers.push_back(std::move(f));
-          if (last) break;
-        }
+      if (!follower.empty() && (type == follower || type == "SEQEND")) {
+        if (type == "SEQEND") follower = {};
+        continue;
       }
-      out.push_back(std::move(r));
+      starts.push_back(j);
+      follower = type == "INSERT" ? "ATTRIB" : type == "POLYLINE" ? "VERTEX" : "";
     }
-    if (i >= n_) {
+    if (j >= n_) {
       throw DxfError(std::string(where) + " is not closed by " + std::string(stop) + " (" +
                      file_.Name() + ", end of file)");
     }
-    return i;
+    const std::size_t first = out.size();
+    if (first + starts.size() > out.capacity()) {
+      out.reserve(first + starts.size());
+      AdviseHugePages(out.data(), out.capacity() * sizeof(Record));
+    }
+    out.resize(first + starts.size());
+    ParallelSlices(starts.size(), starts.size() >= kConcurrentRecordsFrom,
+                   [&](std::size_t begin, std::size_t end) {
+                     for (std::size_t k = begin; k < end; ++k) {
+                       out[first + k] = ReadEntity(starts[k]);
+                     }
+                   });
+    return j;
+  }
+
+  // The entity whose 0 tag is `i`, with its followers.
+  Record ReadEntity(std::size_t i) const {
+    Record r = ReadRecord(i);
+    std::string_view follower = r.type == "INSERT"     ? "ATTRIB"
+                                : r.type == "POLYLINE" ? "VERTEX"
+                                                       : "";
+    if (follower.empty()) return r;
+    i = r.tags.end;
+    while (i < n_ && (IsZero(i, follower) || IsZero(i, "SEQEND"))) {
+      Record f = ReadRecord(i);
+      i = f.tags.end;
+      bool last = f.type == "SEQEND";
+      r.followers.push_back(std::move(f));
+      if (last) break;
+    }
+    return r;
   }
 
   std::size_t ReadHeader(std::size_t i, std::vector<HeaderVariable>& out) const {

@@ -1,10 +1,13 @@
-// Files of many megabytes are scanned in chunks on several threads: the tags, the errors with
-// their lines, and the end at 0/EOF must be those of a scan from the front, wherever the chunks
-// happen to be cut (inside a comment, between a code and its value, inside a long value).
+// Large files are read on several threads: their tags are scanned in chunks of megabytes, and
+// their entities grouped in slices. The tags, the records with their followers, the errors with
+// their lines, and the end at 0/EOF must be those of a reading from the front, wherever the
+// chunks and slices happen to be cut (inside a comment, between a code and its value, inside a
+// long value, between an INSERT and its attributes).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,7 @@
 
 #include "engine/dxf/dxf_error.h"
 #include "engine/dxf/dxf_file.h"
+#include "engine/dxf/structure.h"
 
 namespace korvelin::engine::dxf {
 namespace {
@@ -129,6 +133,81 @@ TEST(ChunkedScan, FirstFailureAndEofAreThoseOfTheWholeFile) {
     DxfFile file = DxfFile::FromBytes(cut, "cut.dxf");
     EXPECT_EQ(file.Raw(file.TagCount() - 1), "EOF");
     EXPECT_EQ(file.TagCount(), expected.size() / 3 + 1);
+  }
+}
+
+// Entities in a repeating pattern: a LINE; an INSERT with two ATTRIBs and a SEQEND; a POLYLINE
+// with three VERTEXes and a SEQEND; an ATTRIB and a SEQEND that follow no INSERT (entities of
+// their own). `handles[k]` is the handle text of the k-th top-level entity.
+std::string ManyEntities(std::size_t patterns, std::vector<std::string>& types,
+                         std::vector<std::size_t>& followers, std::vector<std::string>& handles) {
+  std::string out = "  0\nSECTION\n  2\nENTITIES\n";
+  std::size_t handle = 0x100;
+  auto record = [&](std::string_view type, bool topLevel, std::size_t followerCount = 0) {
+    std::string h = std::to_string(handle++);  // decimal digits are hex digits too
+    out += "  0\n" + std::string(type) + "\n  5\n" + h + "\n  8\n0\n";
+    if (!topLevel) return;
+    types.emplace_back(type);
+    followers.push_back(followerCount);
+    handles.push_back(h);
+  };
+  for (std::size_t p = 0; p < patterns; ++p) {
+    record("LINE", true);
+    record("INSERT", true, 3);
+    record("ATTRIB", false);
+    record("ATTRIB", false);
+    record("SEQEND", false);
+    record("POLYLINE", true, 4);
+    for (int v = 0; v < 3; ++v) record("VERTEX", false);
+    record("SEQEND", false);
+    record("ATTRIB", true);
+    record("SEQEND", true);
+  }
+  out += "  0\nENDSEC\n  0\nEOF\n";
+  return out;
+}
+
+TEST(LargeStructure, EntitiesAndFollowersAreThoseOfAReadingFromTheFront) {
+  std::vector<std::string> types, handles;
+  std::vector<std::size_t> followers;
+  const std::string text = ManyEntities(20000, types, followers, handles);
+  DxfFile file = DxfFile::FromBytes(text, "many.dxf");
+  Structure s = Structure::Build(file);
+  const std::vector<Record>& entities = s.Entities();
+  ASSERT_EQ(entities.size(), types.size());
+  for (std::size_t k = 0; k < entities.size(); ++k) {
+    const Record& r = entities[k];
+    if (r.type != types[k] || r.followers.size() != followers[k] ||
+        r.handle != std::stoull(handles[k], nullptr, 16)) {
+      FAIL() << "entity " << k << ": " << r.type << " with " << r.followers.size()
+             << " followers, expected " << types[k] << " with " << followers[k];
+    }
+  }
+  EXPECT_EQ(entities[1].followers.back().type, "SEQEND");
+  EXPECT_EQ(entities[2].followers[2].type, "VERTEX");
+}
+
+TEST(LargeStructure, FirstBadHandleInOrderFailsTheReading) {
+  std::vector<std::string> types, handles;
+  std::vector<std::size_t> followers;
+  std::string text = ManyEntities(20000, types, followers, handles);
+  // Break the handles of two entities, the later first so the earlier stays where it was.
+  auto breakHandle = [&](std::size_t k) {
+    const std::string needle = "  5\n" + handles[k] + "\n";
+    const std::size_t at = text.find(needle);
+    text.replace(at + 4, handles[k].size(), "XYZ");
+    return static_cast<std::size_t>(std::count(text.begin(), text.begin() + at + 4, '\n')) + 1;
+  };
+  breakHandle(types.size() * 4 / 5);
+  const std::size_t line = breakHandle(types.size() / 5);
+  DxfFile file = DxfFile::FromBytes(text, "bad.dxf");
+  try {
+    Structure::Build(file);
+    FAIL() << "no error";
+  } catch (const DxfError& e) {
+    EXPECT_NE(std::string(e.what()).find("bad handle \"XYZ\""), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("line " + std::to_string(line) + ")"), std::string::npos)
+        << e.what();
   }
 }
 
