@@ -4,12 +4,16 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "core/parallel_slices.h"
 #include "engine/drawing/entity_decoder.h"
 #include "engine/dxf/dxf_error.h"
 #include "engine/dxf/group_code.h"
 
 namespace korvelin::engine::drawing {
 namespace {
+
+// Drawings with this many entities are looked through on worker threads where they can be.
+constexpr std::size_t kConcurrentEntitiesFrom = 50000;
 
 using dxf::DxfError;
 using dxf::Record;
@@ -229,12 +233,22 @@ void Drawing::Load() {
   paperSpace_.blockName = "*Paper_Space";
   modelSpace_.recordHandle = recordHandleOf("*Model_Space");
   paperSpace_.recordHandle = recordHandleOf("*Paper_Space");
-  modelSpace_.entities.reserve(structure_.Entities().size());
-  for (const Record& r : structure_.Entities()) {
-    EntityId id = addEntity(r);
-    std::size_t space = dxf::FindCode(file_, {r.tags.begin + 1, r.xdataBegin}, 67);
-    bool paper = space != dxf::kNoTag && file_.Integer(space) == 1;
-    (paper ? paperSpace_ : modelSpace_).entities.push_back(id);
+  // Which space each entity is in (its 67 flag) needs a look at all its tags: on worker threads
+  // for a large drawing.
+  const std::vector<Record>& entities = structure_.Entities();
+  std::vector<std::uint8_t> inPaper(entities.size());
+  ParallelSlices(entities.size(), entities.size() >= kConcurrentEntitiesFrom,
+                 [&](std::size_t begin, std::size_t end) {
+                   for (std::size_t k = begin; k < end; ++k) {
+                     const Record& r = entities[k];
+                     std::size_t space = dxf::FindCode(file_, {r.tags.begin + 1, r.xdataBegin}, 67);
+                     inPaper[k] = space != dxf::kNoTag && file_.Integer(space) == 1;
+                   }
+                 });
+  modelSpace_.entities.reserve(entities.size());
+  for (std::size_t k = 0; k < entities.size(); ++k) {
+    EntityId id = addEntity(entities[k]);
+    (inPaper[k] != 0 ? paperSpace_ : modelSpace_).entities.push_back(id);
   }
   modelSpace_.entities.shrink_to_fit();
 

@@ -163,10 +163,12 @@ void StrOrderEntries(std::vector<Entry>& entries) {
   std::vector<std::uint16_t> slabOf(n);
   {
     std::vector<CentreKey> keys(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      keys[i] = {OrderedBits(static_cast<float>(CentreX(entries[i].first))),
-                 static_cast<std::uint32_t>(i)};
-    }
+    ParallelSlices(n, concurrent, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        keys[i] = {OrderedBits(static_cast<float>(CentreX(entries[i].first))),
+                   static_cast<std::uint32_t>(i)};
+      }
+    });
     SortByCentre(keys);
     for (std::size_t rank = 0; rank < n; ++rank) {
       slabOf[keys[rank].index] = static_cast<std::uint16_t>(rank / slabSize);
