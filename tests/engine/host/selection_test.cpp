@@ -134,14 +134,17 @@ TEST_F(HostTest, WindowFollowsTheActiveSpaceAndNewEntities) {
 class LargeDrawingTest : public HostTest {
  protected:
   // An R2000 drawing of `count` one-unit texts on a grid of 300 columns, in code page 1252 with a
-  // non-ASCII character in every text; `damaged` lists entities whose height is not a number.
-  std::string Write(int count, const std::vector<int>& damaged = {}) {
+  // non-ASCII character in every text; `damaged` lists entities whose height is not a number;
+  // with `paperEvery`, every such entity (the third, the tenth, ...) is in paper space.
+  std::string Write(int count, const std::vector<int>& damaged = {}, int paperEvery = 0) {
     std::string dxf =
         "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$DWGCODEPAGE\n  3\n"
         "ANSI_1252\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n";
     for (int i = 0; i < count; ++i) {
       const bool bad = std::find(damaged.begin(), damaged.end(), i) != damaged.end();
-      dxf += "  0\nTEXT\n  5\n" + std::to_string(100 + i) + "\n  8\n0\n 10\n" +
+      const bool paper = paperEvery > 0 && i % paperEvery == 3;
+      dxf += "  0\nTEXT\n  5\n" + std::to_string(100 + i) + (paper ? "\n 67\n1" : "") +
+             "\n  8\n0\n 10\n" +
              std::to_string(i % 300) + "\n 20\n" + std::to_string(i / 300) + "\n 40\n" +
              (bad ? std::string("tall") : std::string("1")) + "\n  1\ncaf\xe9" +
              std::to_string(i) + "\n";
@@ -154,16 +157,20 @@ class LargeDrawingTest : public HostTest {
 };
 
 TEST_F(LargeDrawingTest, WindowsAreThoseOfTheDrawingOrderScan) {
-  const auto document = application_->Documents()->Open(Write(60000));
+  const auto document = application_->Documents()->Open(Write(60000, {}, 7));
   const auto set = document->SelectionSets()->Add("W");
   // Row 100 of the grid, columns 10 to 19: texts start at whole units and are under one unit high
-  // and about five wide, so a window of 10 x 1.5 from x 10 holds the texts of columns 10 to 14.
+  // and about five wide, so a window of 10 x 1.5 from x 10 holds the model-space texts of columns
+  // 10 to 14.
   set->Select(host::kSelectWindow, Point{10, 100, 0}, Point{20, 101.5, 0}, std::nullopt);
   std::vector<std::string> texts;
   for (int i = 0; i < set->Count(); ++i) texts.push_back(set->Item(i)->TextString());
-  ASSERT_FALSE(texts.empty());
-  for (std::size_t k = 0; k < texts.size(); ++k) {
-    EXPECT_EQ(texts[k], "caf\u00e9" + std::to_string(30010 + k)) << k;
+  // Columns 10 on in order, leaving out text 30012, which is in paper space.
+  ASSERT_GE(texts.size(), 4u);
+  int next = 30010;
+  for (const std::string& text : texts) {
+    if (next % 7 == 3) ++next;
+    EXPECT_EQ(text, "caf\u00e9" + std::to_string(next++));
   }
 }
 
