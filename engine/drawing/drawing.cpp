@@ -235,7 +235,7 @@ void Drawing::Load() {
   paperSpace_.recordHandle = recordHandleOf("*Paper_Space");
   // Which space each entity is in (its 67 flag) needs a look at all its tags: on worker threads
   // for a large drawing.
-  const std::vector<Record>& entities = structure_.Entities();
+  const std::span<const Record> entities = structure_.Entities();
   std::vector<std::uint8_t> inPaper(entities.size());
   ParallelSlices(entities.size(), entities.size() >= kConcurrentEntitiesFrom,
                  [&](std::size_t begin, std::size_t end) {

@@ -12,7 +12,7 @@
 #include "core/parallel_slices.h"
 #include "engine/dxf/dxf_error.h"
 #include "engine/dxf/group_code.h"
-#include "engine/dxf/huge_pages.h"
+#include "core/huge_pages.h"
 
 namespace korvelin::engine::dxf {
 namespace {

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "engine/dxf/dxf_error.h"
-#include "engine/dxf/huge_pages.h"
+#include "core/huge_pages.h"
 
 namespace korvelin::engine::dxf {
 namespace {

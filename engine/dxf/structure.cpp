@@ -3,7 +3,6 @@
 #include "core/parallel_slices.h"
 #include "engine/dxf/dxf_error.h"
 #include "engine/dxf/group_code.h"
-#include "engine/dxf/huge_pages.h"
 
 namespace korvelin::engine::dxf {
 
@@ -70,7 +69,7 @@ class Builder {
   // begins. The entities are then read into their places, on worker threads when they are
   // many; a bad value fails as the first bad entity in order would on one thread.
   std::size_t ReadEntities(std::size_t i, std::string_view stop, std::string_view where,
-                           std::vector<Record>& out) const {
+                           ParallelArray<Record>& out) const {
     std::vector<std::size_t> starts;
     std::string_view follower;
     std::size_t j = i;
@@ -93,18 +92,15 @@ class Builder {
       throw DxfError(std::string(where) + " is not closed by " + std::string(stop) + " (" +
                      file_.Name() + ", end of file)");
     }
+    // A second section of the same kind adds to the first.
     const std::size_t first = out.size();
-    if (first + starts.size() > out.capacity()) {
-      out.reserve(first + starts.size());
-      AdviseHugePages(out.data(), out.capacity() * sizeof(Record));
-    }
-    out.resize(first + starts.size());
-    ParallelSlices(starts.size(), starts.size() >= kConcurrentRecordsFrom,
-                   [&](std::size_t begin, std::size_t end) {
-                     for (std::size_t k = begin; k < end; ++k) {
-                       out[first + k] = ReadEntity(starts[k]);
-                     }
-                   });
+    const bool concurrent = starts.size() >= kConcurrentRecordsFrom;
+    ParallelArray<Record> all(first + starts.size(), concurrent);
+    for (std::size_t k = 0; k < first; ++k) all[k] = std::move(out[k]);
+    out = std::move(all);
+    ParallelSlices(starts.size(), concurrent, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t k = begin; k < end; ++k) out[first + k] = ReadEntity(starts[k]);
+    });
     return j;
   }
 

@@ -14,10 +14,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/parallel_array.h"
 #include "engine/dxf/dxf_file.h"
 
 namespace korvelin::engine::dxf {
@@ -111,7 +113,7 @@ struct Table {
 struct Block {
   std::string name;  // from the BLOCK record's 2 tag
   Record begin;      // BLOCK
-  std::vector<Record> entities;
+  ParallelArray<Record> entities;
   Record end;  // ENDBLK
 };
 
@@ -132,7 +134,7 @@ class Structure {
   const std::vector<Table>& Tables() const { return tables_; }
   const Table* FindTable(std::string_view name) const;
   const std::vector<Block>& Blocks() const { return blocks_; }
-  const std::vector<Record>& Entities() const { return entities_; }
+  std::span<const Record> Entities() const { return entities_; }
   const std::vector<Record>& Objects() const { return objects_; }
 
  private:
@@ -141,7 +143,7 @@ class Structure {
   std::vector<Record> classes_;
   std::vector<Table> tables_;
   std::vector<Block> blocks_;
-  std::vector<Record> entities_;
+  ParallelArray<Record> entities_;
   std::vector<Record> objects_;
 };
 

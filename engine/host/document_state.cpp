@@ -17,11 +17,11 @@ constexpr std::size_t kConcurrentExtentsFrom = 50000;
 // The box of every entity of the space, in the space's order. On a large space the entities are
 // measured in contiguous slices on worker threads; the result, and the failure reported for a
 // damaged entity (the first in the space's order), are the same as on one thread.
-std::vector<SpaceIndex::Entry> MeasureSpace(const drawing::Drawing& drawing,
-                                            const drawing::Space& space) {
+ParallelArray<SpaceIndex::Entry> MeasureSpace(const drawing::Drawing& drawing,
+                                              const drawing::Space& space) {
   const std::vector<drawing::EntityId>& ids = space.entities;
-  std::vector<SpaceIndex::Entry> entries(ids.size());
   const bool concurrent = ids.size() >= kConcurrentExtentsFrom;
+  ParallelArray<SpaceIndex::Entry> entries(ids.size(), concurrent);
   if (concurrent) drawing.PrepareConcurrentExtents();
   ParallelSlices(ids.size(), concurrent, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) entries[i] = {drawing.Extents(ids[i]), ids[i]};

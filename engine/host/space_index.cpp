@@ -150,7 +150,7 @@ void SortByCentre(std::vector<CentreKey>& keys) {
 // plenty for ordering, and the entry's place); the entries then move once, in place, into their
 // slabs, and each slab, small enough for the cache, is sorted by centre y, the slabs spread over
 // worker threads. No second copy of the entries is ever made.
-void StrOrderEntries(std::vector<Entry>& entries) {
+void StrOrderEntries(ParallelArray<Entry>& entries) {
   const std::size_t n = entries.size();
   if (n <= kFanout) return;
   const std::size_t groups = (n + kFanout - 1) / kFanout;
@@ -186,16 +186,15 @@ void StrOrderEntries(std::vector<Entry>& entries) {
 
   ParallelSlices(slabCount, concurrent, [&](std::size_t first, std::size_t last) {
     for (std::size_t s = first; s < last; ++s) {
-      std::sort(entries.begin() + static_cast<std::ptrdiff_t>(bounds[s]),
-                entries.begin() + static_cast<std::ptrdiff_t>(bounds[s + 1]),
+      std::sort(entries.begin() + bounds[s], entries.begin() + bounds[s + 1],
                 [](const Entry& a, const Entry& b) { return CentreY(a.first) < CentreY(b.first); });
     }
   });
 }
 
 // One node per run of kFanout items.
-template <typename T>
-std::vector<Node> Group(const std::vector<T>& items) {
+template <typename Items>
+std::vector<Node> Group(const Items& items) {
   std::vector<Node> nodes;
   nodes.reserve((items.size() + kFanout - 1) / kFanout);
   for (std::size_t i = 0; i < items.size(); i += kFanout) {
@@ -223,7 +222,7 @@ struct SpaceIndex::Tree {
   // The packed part: the loaded entries in tree order, and the node levels above them
   // (levels[0] groups entries, levels.back() is the single root). A removed entry keeps its
   // place with the id kNoEntity.
-  std::vector<Entry> entries;
+  ParallelArray<Entry> entries;
   std::vector<std::vector<Node>> levels;
   std::size_t removed = 0;
   // Entities inserted after the load, as an R*-tree grown one insertion at a time.
@@ -296,11 +295,15 @@ SpaceIndex::~SpaceIndex() = default;
 SpaceIndex::SpaceIndex(SpaceIndex&&) noexcept = default;
 SpaceIndex& SpaceIndex::operator=(SpaceIndex&&) noexcept = default;
 
-void SpaceIndex::Load(std::vector<Entry>&& entries) {
+void SpaceIndex::Load(ParallelArray<Entry>&& entries) {
   auto tree = std::make_unique<Tree>();
-  entries.erase(std::remove_if(entries.begin(), entries.end(),
-                               [](const Entry& e) { return !Indexable(e.first); }),
-                entries.end());
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!Indexable(entries[i].first)) continue;
+    if (kept != i) entries[kept] = entries[i];
+    ++kept;
+  }
+  entries.Truncate(kept);
   tree->entries = std::move(entries);
   // A packed tree queries faster than one grown an insertion at a time, and needs no room
   // beyond its entries and one node per kFanout children.
@@ -316,7 +319,11 @@ void SpaceIndex::Load(std::vector<Entry>&& entries) {
   tree_ = std::move(tree);
 }
 
-void SpaceIndex::Load(const std::vector<Entry>& entries) { Load(std::vector<Entry>(entries)); }
+void SpaceIndex::Load(const std::vector<Entry>& entries) {
+  ParallelArray<Entry> copy(entries.size(), false);
+  std::copy(entries.begin(), entries.end(), copy.begin());
+  Load(std::move(copy));
+}
 
 void SpaceIndex::Insert(const Box& box, drawing::EntityId id) {
   if (!box.Empty()) tree_->added.insert(Value(ToBgBox(box), id));

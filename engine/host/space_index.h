@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/parallel_array.h"
 #include "engine/drawing/records.h"
 #include "engine/geometry/shapes.h"
 
@@ -29,9 +30,9 @@ class SpaceIndex {
   SpaceIndex& operator=(SpaceIndex&&) noexcept;
 
   // Replaces the contents by `entries` in one packed bulk load (sort-tile-recursive); entries
-  // with an empty box are left out. The rvalue form keeps the vector as the tree's leaf storage,
-  // so loading a million entries needs no second copy of them.
-  void Load(std::vector<Entry>&& entries);
+  // with an empty box are left out. The array becomes the tree's leaf storage, so loading a
+  // million entries needs no second copy of them; a large one is sorted on worker threads.
+  void Load(ParallelArray<Entry>&& entries);
   void Load(const std::vector<Entry>& entries);
   // Adds one entity; an empty box adds nothing.
   void Insert(const geometry::Box& box, drawing::EntityId id);

@@ -173,7 +173,7 @@ TEST(LargeStructure, EntitiesAndFollowersAreThoseOfAReadingFromTheFront) {
   const std::string text = ManyEntities(20000, types, followers, handles);
   DxfFile file = DxfFile::FromBytes(text, "many.dxf");
   Structure s = Structure::Build(file);
-  const std::vector<Record>& entities = s.Entities();
+  const std::span<const Record> entities = s.Entities();
   ASSERT_EQ(entities.size(), types.size());
   for (std::size_t k = 0; k < entities.size(); ++k) {
     const Record& r = entities[k];

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace korvelin::engine::dxf {
+namespace korvelin {
 
 // Advises huge pages over the whole 2 MB pages inside [p, p + bytes); smaller regions are left
 // alone. Call it before the region is first written.
@@ -21,4 +21,4 @@ inline void AdviseHugePages(const void* p, std::size_t bytes) {
   if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-}  // namespace korvelin::engine::dxf
+}  // namespace korvelin
