@@ -1,6 +1,7 @@
 #include "engine/host/space_index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -117,39 +118,67 @@ void Distribute(const std::vector<std::size_t>& bounds, BucketAt&& bucketAt, Swa
 // Worth worker threads from this many entries on.
 constexpr std::size_t kConcurrentSortFrom = 50000;
 
-struct CentreKey {
-  std::uint32_t centre;  // OrderedBits of the centre
-  std::uint32_t index;   // of the entry
-};
+// The slab of each item when the items, taken by rank of `centres` (ties by place), are cut
+// into slabs of `slabSize`: what sorting them would tell, without sorting them. The centres go
+// into 2^16 buckets spread evenly over their range; counting them gives each bucket's ranks, and
+// a bucket whose ranks all lie in one slab sends its items there. Only the items of the few
+// buckets that a slab boundary cuts are sorted. (Should the centres crowd into one bucket, that
+// is a sort of them all: correct, only slower.)
+std::vector<std::uint16_t> SlabsByRank(const std::vector<std::uint32_t>& centres,
+                                       std::size_t slabSize, bool concurrent) {
+  constexpr std::uint64_t kBuckets = std::uint64_t{1} << 16;
+  const std::size_t n = centres.size();
+  const auto [lowest, highest] = std::minmax_element(centres.begin(), centres.end());
+  const std::uint32_t low = *lowest;
+  const std::uint64_t span = std::uint64_t{*highest} - low + 1;
+  auto bucketOf = [&](std::uint32_t c) {
+    return static_cast<std::size_t>((std::uint64_t{c} - low) * kBuckets / span);
+  };
 
-// Sorts the keys by centre without a second array: into buckets by the top 16 bits of the
-// centre, then each bucket on its own, the buckets spread over worker threads.
-void SortByCentre(std::vector<CentreKey>& keys) {
-  constexpr std::size_t kBuckets = std::size_t{1} << 16;
-  auto bucketOf = [](const CentreKey& k) { return static_cast<std::size_t>(k.centre >> 16); };
-  std::vector<std::size_t> bounds(kBuckets + 1, 0);
-  for (const CentreKey& k : keys) ++bounds[bucketOf(k) + 1];
-  for (std::size_t b = 1; b <= kBuckets; ++b) bounds[b] += bounds[b - 1];
-  Distribute(
-      bounds, [&](std::size_t p) { return bucketOf(keys[p]); },
-      [&](std::size_t p, std::size_t q) { std::swap(keys[p], keys[q]); });
-  ParallelSlices(kBuckets, keys.size() >= kConcurrentSortFrom,
-                 [&](std::size_t first, std::size_t last) {
-                   for (std::size_t b = first; b < last; ++b) {
-                     std::sort(keys.begin() + static_cast<std::ptrdiff_t>(bounds[b]),
-                               keys.begin() + static_cast<std::ptrdiff_t>(bounds[b + 1]),
-                               [](const CentreKey& x, const CentreKey& y) {
-                                 return x.centre < y.centre;
-                               });
-                   }
-                 });
+  std::vector<std::atomic<std::uint32_t>> counts(kBuckets);
+  ParallelSlices(n, concurrent, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      counts[bucketOf(centres[i])].fetch_add(1, std::memory_order_relaxed);
+    }
+  });
+  // Each bucket's first rank, and its slab when it lies in one.
+  constexpr std::uint16_t kCut = 0xFFFF;  // more than any slab number (at most 2^14)
+  std::vector<std::size_t> firstRank(kBuckets);
+  std::vector<std::uint16_t> bucketSlab(kBuckets);
+  std::size_t rank = 0;
+  for (std::size_t b = 0; b < kBuckets; ++b) {
+    const std::size_t count = counts[b].load(std::memory_order_relaxed);
+    firstRank[b] = rank;
+    const bool cut = count > 0 && rank / slabSize != (rank + count - 1) / slabSize;
+    bucketSlab[b] = cut ? kCut : static_cast<std::uint16_t>(rank / slabSize);
+    rank += count;
+  }
+
+  std::vector<std::uint16_t> slabOf(n);
+  ParallelSlices(n, concurrent, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) slabOf[i] = bucketSlab[bucketOf(centres[i])];
+  });
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> cut;  // centre and place
+  for (std::size_t i = 0; i < n; ++i) {
+    if (slabOf[i] == kCut) cut.emplace_back(centres[i], static_cast<std::uint32_t>(i));
+  }
+  std::sort(cut.begin(), cut.end());
+  for (std::size_t k = 0; k < cut.size();) {
+    // The run of one bucket: its items take the bucket's ranks in order.
+    const std::size_t b = bucketOf(cut[k].first);
+    std::size_t r = firstRank[b];
+    for (; k < cut.size() && bucketOf(cut[k].first) == b; ++k) {
+      slabOf[cut[k].second] = static_cast<std::uint16_t>(r++ / slabSize);
+    }
+  }
+  return slabOf;
 }
 
 // StrOrder for the entries, which are many and 40 bytes each. Only which slab an entry falls in
-// depends on its x order, so the x order is a sort of 8-byte keys (a float centre, which is
-// plenty for ordering, and the entry's place); the entries then move once, in place, into their
-// slabs, and each slab, small enough for the cache, is sorted by centre y, the slabs spread over
-// worker threads. No second copy of the entries is ever made.
+// depends on its x order, and that is found from the centres as floats (plenty for ordering)
+// without sorting them; the entries then move once, in place, into their slabs, and each slab,
+// small enough for the cache, is sorted by centre y, the slabs spread over worker threads. No
+// second copy of the entries is ever made.
 void StrOrderEntries(ParallelArray<Entry>& entries) {
   const std::size_t n = entries.size();
   if (n <= kFanout) return;
@@ -160,19 +189,15 @@ void StrOrderEntries(ParallelArray<Entry>& entries) {
   const bool concurrent = n >= kConcurrentSortFrom;
 
   // The slab of each entry, by its rank in x. At most 2^28 groups, so 2^14 slabs: 16 bits.
-  std::vector<std::uint16_t> slabOf(n);
+  std::vector<std::uint16_t> slabOf;
   {
-    std::vector<CentreKey> keys(n);
+    std::vector<std::uint32_t> centres(n);
     ParallelSlices(n, concurrent, [&](std::size_t begin, std::size_t end) {
       for (std::size_t i = begin; i < end; ++i) {
-        keys[i] = {OrderedBits(static_cast<float>(CentreX(entries[i].first))),
-                   static_cast<std::uint32_t>(i)};
+        centres[i] = OrderedBits(static_cast<float>(CentreX(entries[i].first)));
       }
     });
-    SortByCentre(keys);
-    for (std::size_t rank = 0; rank < n; ++rank) {
-      slabOf[keys[rank].index] = static_cast<std::uint16_t>(rank / slabSize);
-    }
+    slabOf = SlabsByRank(centres, slabSize, concurrent);
   }
   std::vector<std::size_t> bounds(slabCount + 1);
   for (std::size_t s = 0; s <= slabCount; ++s) bounds[s] = std::min(n, s * slabSize);

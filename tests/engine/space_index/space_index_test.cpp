@@ -92,6 +92,21 @@ TEST_P(SpaceIndexOfSize, AgreesWithAScanAtTheEdgesBeforeAndAfterEdits) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, SpaceIndexOfSize, ::testing::Values(5000, 80000));
 
+// Sixty thousand entries at one place (a block inserted many times over itself) and a few
+// elsewhere: the index still finds exactly them.
+TEST(SpaceIndex, EntriesPiledAtOnePlace) {
+  std::vector<SpaceIndex::Entry> entries;
+  for (drawing::EntityId id = 0; id < 60000; ++id) entries.emplace_back(MakeBox(5, 5, 6, 6), id);
+  for (drawing::EntityId id = 60000; id < 60010; ++id) {
+    entries.emplace_back(MakeBox(id - 59990.0, 0, id - 59989.0, 1), id);
+  }
+  SpaceIndex index;
+  index.Load(entries);
+  EXPECT_EQ(index.Within(4, 4, 7, 7).size(), 60000u);
+  EXPECT_EQ(Sorted(index.Within(10, 0, 13, 1)),
+            (std::vector<drawing::EntityId>{60000, 60001, 60002}));
+}
+
 TEST(SpaceIndex, TouchingTheEdgeIsInsideCrossingItIsNot) {
   SpaceIndex index;
   index.Load({{MakeBox(0, 0, 10, 10), 1},
