@@ -21,7 +21,7 @@
 namespace korvelin {
 
 // Most worker threads a ParallelSlices call uses, the calling thread included.
-inline constexpr unsigned kMaxSliceThreads = 8;
+inline constexpr unsigned kMaxSliceThreads = 32;
 
 // Calls `work(begin, end)` for contiguous slices covering [0, count). Without `concurrent` there
 // is one slice, run on the calling thread.

@@ -135,8 +135,8 @@ namespace {
 
 // ASCII files from this size on are scanned in chunks on worker threads.
 constexpr std::size_t kConcurrentScanFrom = std::size_t{8} << 20;
-constexpr std::size_t kScanChunkBytes = std::size_t{4} << 20;
-constexpr std::size_t kMaxScanChunks = 64;
+constexpr std::size_t kScanChunkBytes = std::size_t{1} << 20;
+constexpr std::size_t kMaxScanChunks = 1024;
 
 std::size_t CountNewlines(const char* begin, const char* end) {
   std::size_t count = 0;
