@@ -881,8 +881,10 @@ void Drawing::Save(const std::filesystem::path& path) {
     dxf::SaveAtomically(path, file_.Bytes());
     return;
   }
-  std::string bytes = patches.Render(file_);
-  dxf::SaveAtomically(path, bytes);
+  // The changed file goes to disk piece by piece, straight from the loaded bytes between the
+  // changes: no second copy of a large drawing in memory.
+  const dxf::RenderedFile rendered = patches.RenderPieces(file_);
+  dxf::SaveAtomically(path, rendered.Pieces());
 }
 
 }  // namespace korvelin::engine::drawing

@@ -58,9 +58,8 @@ void PatchSet::InsertAfter(std::size_t index, std::vector<NewTag> tags) {
               std::make_move_iterator(tags.end()));
 }
 
-std::string PatchSet::Render(const DxfFile& file) const {
+RenderedFile PatchSet::RenderPieces(const DxfFile& file) const {
   std::string_view src = file.Bytes();
-  if (Empty()) return std::string(src);
   TagWriter writer(file);
   std::vector<Edit> edits;
   std::size_t order = 0;
@@ -94,24 +93,45 @@ std::string PatchSet::Render(const DxfFile& file) const {
     if ((a.begin == a.end) != (b.begin == b.end)) return a.begin == a.end;  // inserts first
     return a.order < b.order;
   });
-  std::size_t extra = 0;
-  for (const Edit& e : edits) extra += e.bytes.size();
-  std::string out;
-  out.reserve(src.size() + extra);
+  RenderedFile out;
+  out.edits_.reserve(edits.size());
+  for (Edit& e : edits) out.edits_.push_back(std::move(e.bytes));
+  // Views into out.edits_ from here on: it is not changed again (moving it keeps its strings).
   std::size_t pos = 0;
-  for (const Edit& e : edits) {
+  for (std::size_t k = 0; k < edits.size(); ++k) {
+    const Edit& e = edits[k];
     if (e.begin < pos) throw DxfError("overlapping changes to " + file.Name());
-    out.append(src.substr(pos, e.begin - pos));
-    out += e.bytes;
+    if (e.begin > pos) out.pieces_.push_back(src.substr(pos, e.begin - pos));
+    if (!out.edits_[k].empty()) out.pieces_.push_back(out.edits_[k]);
     pos = e.end;
   }
-  out.append(src.substr(pos));
+  if (pos < src.size()) out.pieces_.push_back(src.substr(pos));
+  return out;
+}
+
+std::string PatchSet::Render(const DxfFile& file) const { return RenderPieces(file).Join(); }
+
+std::size_t RenderedFile::Size() const {
+  std::size_t size = 0;
+  for (std::string_view piece : pieces_) size += piece.size();
+  return size;
+}
+
+std::string RenderedFile::Join() const {
+  std::string out;
+  out.reserve(Size());
+  for (std::string_view piece : pieces_) out += piece;
   return out;
 }
 
 void SetSaveHookForTesting(std::function<void(SaveStage)> hook) { SaveHook() = std::move(hook); }
 
 void SaveAtomically(const std::filesystem::path& target, std::string_view bytes) {
+  SaveAtomically(target, std::span<const std::string_view>(&bytes, 1));
+}
+
+void SaveAtomically(const std::filesystem::path& target,
+                    std::span<const std::string_view> pieces) {
   static std::atomic<unsigned> counter{0};
   std::filesystem::path dir = target.parent_path();
   std::filesystem::path temp = dir / ("." + target.filename().string() + ".saving-" +
@@ -138,19 +158,23 @@ void SaveAtomically(const std::filesystem::path& target, std::string_view bytes)
     // Written in slices, each handed to the disk at once, so the final fsync waits only for the
     // last ones instead of the whole file.
     constexpr std::size_t kSlice = std::size_t{2} << 20;
-    std::size_t done = 0;
+    std::size_t done = 0;  // bytes of the file written
     std::size_t flushed = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::write(fd, bytes.data() + done, std::min(kSlice, bytes.size() - done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw fail(std::strerror(errno));
-      }
-      done += static_cast<std::size_t>(n);
-      if (done - flushed >= kSlice || done == bytes.size()) {
-        ::sync_file_range(fd, static_cast<off_t>(flushed), static_cast<off_t>(done - flushed),
-                          SYNC_FILE_RANGE_WRITE);
-        flushed = done;
+    for (std::string_view piece : pieces) {
+      std::size_t at = 0;
+      while (at < piece.size()) {
+        ssize_t n = ::write(fd, piece.data() + at, std::min(kSlice, piece.size() - at));
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          throw fail(std::strerror(errno));
+        }
+        at += static_cast<std::size_t>(n);
+        done += static_cast<std::size_t>(n);
+        if (done - flushed >= kSlice) {
+          ::sync_file_range(fd, static_cast<off_t>(flushed), static_cast<off_t>(done - flushed),
+                            SYNC_FILE_RANGE_WRITE);
+          flushed = done;
+        }
       }
     }
     step(SaveStage::kSync);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,21 @@
 #include "engine/dxf/tag.h"
 
 namespace korvelin::engine::dxf {
+
+// A patched file as the pieces it is made of, in order: views of the original bytes between the
+// patches (valid as long as the DxfFile) and the patches' own bytes (held here), so that saving
+// a changed drawing needs no copy of the whole file. Move-only in effect; one thread.
+class RenderedFile {
+ public:
+  std::span<const std::string_view> Pieces() const { return pieces_; }
+  std::size_t Size() const;
+  std::string Join() const;
+
+ private:
+  friend class PatchSet;
+  std::vector<std::string> edits_;
+  std::vector<std::string_view> pieces_;
+};
 
 class PatchSet {
  public:
@@ -37,6 +53,8 @@ class PatchSet {
 
   // The file's bytes with the patches applied. Throws DxfError for overlapping patches or a
   // tag the file cannot hold (see TagWriter).
+  RenderedFile RenderPieces(const DxfFile& file) const;
+  // The same joined into one string.
   std::string Render(const DxfFile& file) const;
 
  private:
@@ -48,9 +66,10 @@ class PatchSet {
 // Where SaveAtomically is; a test hook may fail at any of these.
 enum class SaveStage { kCreate, kWrite, kSync, kRename };
 
-// Writes `bytes` to `target` atomically (see the file comment). Throws DxfError naming the
-// target and the failed step.
+// Writes `bytes`, or `pieces` one after another, to `target` atomically (see the file comment).
+// Throws DxfError naming the target and the failed step.
 void SaveAtomically(const std::filesystem::path& target, std::string_view bytes);
+void SaveAtomically(const std::filesystem::path& target, std::span<const std::string_view> pieces);
 
 // A hook called before each stage of every save; a hook that throws makes that stage fail as a
 // real failure would. Pass an empty function to remove it. For tests only; not thread-safe.
