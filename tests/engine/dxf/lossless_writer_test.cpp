@@ -48,7 +48,7 @@ TEST(LosslessWriter, UnchangedDrawingsSaveByteIdentical) {
     SCOPED_TRACE(p.string());
     DxfFile file = DxfFile::Load(p);
     Structure::Build(file);
-    SaveAtomically(out, PatchSet{}.Render(file));
+    SaveAtomically(out, PatchSet{}.RenderPieces(file).Pieces());
     ASSERT_EQ(ReadAll(out), ReadAll(p));
   }
   fs::remove(out);
@@ -69,6 +69,12 @@ TEST(LosslessWriter, OnlyPatchedBytesDiffer) {
     patches.InsertAfter(line.tags.end - 1, {NewTag::String(0, "POINT"), NewTag::Real(10, 1.5)});
     std::string out = patches.Render(file);
     std::string_view in = file.Bytes();
+
+    // Saved piece by piece, the file is the rendered one.
+    const fs::path saved = fs::temp_directory_path() / "korvelin_dxf_patched.dxf";
+    SaveAtomically(saved, patches.RenderPieces(file).Pieces());
+    EXPECT_EQ(ReadAll(saved), out);
+    fs::remove(saved);
 
     // Before the first change and after the last, the bytes are the original ones.
     std::size_t head = file.Tags()[layer].offset;
