@@ -8,6 +8,8 @@ entities and its PickConfig.xml, then measures on it:
   - reading the file with `cat` into /dev/null, the floor for any loader;
   - korvelin_drawing_bench: the drawing model's load, the host's open with its window index,
     window queries of title-bar cell size, a save with one added text, peak memory;
+  - korvelin_host_open_bench: the host's open alone, in a process that does nothing else, so
+    that its time and its peak memory are those of opening;
   - `korvelin run --pick` over the whole drawing, with its wall time and peak memory;
   - ezdxf (this interpreter's) reading the same file, for the ratio.
 Every figure is one measurement on a warm file cache.
@@ -55,7 +57,8 @@ def main():
     args = parser.parse_args()
     cli = os.path.join(args.build_dir, "cli", "korvelin")
     bench = os.path.join(args.build_dir, "bench", "korvelin_drawing_bench")
-    for binary in (cli, bench):
+    open_bench = os.path.join(args.build_dir, "bench", "korvelin_host_open_bench")
+    for binary in (cli, bench, open_bench):
         if not os.access(binary, os.X_OK):
             sys.exit(f"{binary} is missing: build {args.build_dir} first")
     cache = os.path.join(args.build_dir, "bench-cache")
@@ -68,6 +71,8 @@ def main():
         _, bench_rss, out = measure([bench, path], stdout=subprocess.PIPE)
         figures = dict(line.split("=", 1) for line in out.split())
         figures = {k: float(v) for k, v in figures.items()}
+        _, _, out = measure([open_bench, path, "open"], stdout=subprocess.PIPE)
+        opening = {k: float(v) for k, v in (line.split("=", 1) for line in out.split())}
         run_s, run_rss, _ = measure([cli, "run", path, "--config", config, "--pick",
                                      "--output", os.devnull])
         ezdxf_s, ezdxf_rss, _ = measure(
@@ -79,7 +84,9 @@ def main():
             "cat MB/s": f"{megabytes / cat_s:.0f}",
             "load MB/s": f"{figures['load_mb_per_s']:.0f}",
             "load/cat": f"{figures['load_mb_per_s'] / (megabytes / cat_s):.2f}",
-            "host open s": f"{figures['host_open_s']:.2f}",
+            "host open s": f"{opening['open_s']:.2f}",
+            "open MB/s": f"{opening['open_mb_per_s']:.0f}",
+            "open peak/file": f"{opening['open_peak_rss_per_file']:.2f}",
             "query us": f"{figures['query_us']:.1f}",
             "run --pick s": f"{run_s:.2f}",
             "per frame ms": f"{run_s / frames * 1e3:.2f}",
@@ -88,6 +95,7 @@ def main():
             "peak MB bench/run": f"{bench_rss:.0f}/{run_rss:.0f}",
             "ezdxf load s": f"{ezdxf_s:.2f}",
             "load vs ezdxf": f"{ezdxf_s / figures['load_s']:.0f}x",
+            "open vs ezdxf": f"{ezdxf_s / opening['open_s']:.0f}x",
         })
         print(f"measured {entities} entities", file=sys.stderr)
 
