@@ -9,10 +9,10 @@
 #include <system_error>
 #include <vector>
 
+#include "core/huge_pages.h"
 #include "core/parallel_slices.h"
 #include "engine/dxf/dxf_error.h"
 #include "engine/dxf/group_code.h"
-#include "core/huge_pages.h"
 
 namespace korvelin::engine::dxf {
 namespace {

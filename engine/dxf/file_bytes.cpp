@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "engine/dxf/dxf_error.h"
 #include "core/huge_pages.h"
+#include "engine/dxf/dxf_error.h"
 
 namespace korvelin::engine::dxf {
 namespace {
