@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -23,6 +22,7 @@
 #include "engine/host/entity_tags.h"
 #include "host/host_error.h"
 #include "bench/bench_support.h"
+#include "bench/window_queries.h"
 
 namespace {
 
@@ -35,19 +35,12 @@ using korvelin::bench::Print;
 using korvelin::bench::Seconds;
 
 // The box of every insertion point of the model space: where the frames and their texts are.
-struct Bounds {
-  double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-};
-
-Bounds InsertionBounds(const Drawing& drawing) {
-  Bounds b;
+// The box of the model space's insertion points: where the frames' texts are.
+korvelin::engine::geometry::Box InsertionBounds(const Drawing& drawing) {
+  korvelin::engine::geometry::Box b;
   for (auto id : drawing.ModelSpace().entities) {
     const auto& e = drawing.GetEntity(id);
-    if (!e.hasInsertionPoint) continue;
-    b.minX = std::min(b.minX, e.insertionPoint.x);
-    b.minY = std::min(b.minY, e.insertionPoint.y);
-    b.maxX = std::max(b.maxX, e.insertionPoint.x);
-    b.maxY = std::max(b.maxY, e.insertionPoint.y);
+    if (e.hasInsertionPoint) b.Extend(e.insertionPoint.x, e.insertionPoint.y);
   }
   return b;
 }
@@ -64,7 +57,7 @@ int Run(const fs::path& path, int queries) {
   Print("load_s", load);
   Print("load_mb_per_s", megabytes / load);
   Print("load_peak_rss_mb", PeakRssMb());
-  const Bounds bounds = InsertionBounds(*drawing);
+  const korvelin::engine::geometry::Box bounds = InsertionBounds(*drawing);
 
   // Saving with one added text, to a file beside the drawing.
   korvelin::engine::AddedMText mtext;
@@ -92,22 +85,11 @@ int Run(const fs::path& path, int queries) {
 
   // Window queries of title-bar cell size (40 x 8) at random places among the frames.
   auto set = document->SelectionSets()->Add("Picker");
-  std::mt19937 random(7);
-  std::uniform_real_distribution<double> x(bounds.minX, std::max(bounds.minX, bounds.maxX));
-  std::uniform_real_distribution<double> y(bounds.minY, std::max(bounds.minY, bounds.maxY));
-  long long found = 0;
-  start = Clock::now();
-  for (int q = 0; q < queries; ++q) {
-    const double left = x(random);
-    const double bottom = y(random);
-    set->Clear();
-    set->Select(0, Point{left, bottom + 8, 0}, Point{left + 40, bottom, 0}, std::nullopt);
-    found += set->Count();
-  }
-  const double query = Seconds(start);
+  const korvelin::bench::QueryFigures figures =
+      korvelin::bench::TimeWindowQueries(*set, bounds, queries);
   Print("queries", queries);
-  Print("query_us", query / queries * 1e6);
-  Print("query_hits", static_cast<double>(found) / queries);
+  Print("query_us", figures.seconds / queries * 1e6);
+  Print("query_hits", static_cast<double>(figures.found) / queries);
   document->Close(false);
   Print("peak_rss_mb", PeakRssMb());
   return 0;

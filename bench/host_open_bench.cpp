@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -27,6 +26,7 @@
 #include "engine/host/engine_application.h"
 #include "host/host_error.h"
 #include "bench/bench_support.h"
+#include "bench/window_queries.h"
 
 namespace {
 
@@ -75,22 +75,10 @@ int Run(const fs::path& path, std::string_view mode, int queries) {
     return 1;
   }
   auto set = document->SelectionSets()->Add("Bench");
-  std::mt19937 random(7);
-  std::uniform_real_distribution<double> x(bounds.minX, bounds.maxX);
-  std::uniform_real_distribution<double> y(bounds.minY, bounds.maxY);
-  long long found = 0;
-  start = Clock::now();
-  for (int q = 0; q < queries; ++q) {
-    const double left = x(random);
-    const double bottom = y(random);
-    set->Clear();
-    set->Select(0, korvelin::Point{left, bottom + 8, 0}, korvelin::Point{left + 40, bottom, 0},
-                std::nullopt);
-    found += set->Count();
-  }
-  const double query = Seconds(start);
-  Print("query_us", query / queries * 1e6);
-  Print("query_hits", static_cast<double>(found) / queries);
+  const korvelin::bench::QueryFigures figures =
+      korvelin::bench::TimeWindowQueries(*set, bounds, queries);
+  Print("query_us", figures.seconds / queries * 1e6);
+  Print("query_hits", static_cast<double>(figures.found) / queries);
   return 0;
 }
 
