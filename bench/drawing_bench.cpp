@@ -27,7 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using korvelin::Point;
 using korvelin::engine::drawing::Drawing;
 using korvelin::bench::Clock;
 using korvelin::bench::PeakRssMb;
