@@ -25,9 +25,16 @@ namespace korvelin::engine::dxf {
 
 // A patched file as the pieces it is made of, in order: views of the original bytes between the
 // patches (valid as long as the DxfFile) and the patches' own bytes (held here), so that saving
-// a changed drawing needs no copy of the whole file. Move-only in effect; one thread.
+// a changed drawing needs no copy of the whole file. Move-only (its pieces point into its own
+// strings); one thread.
 class RenderedFile {
  public:
+  RenderedFile() = default;
+  RenderedFile(RenderedFile&&) noexcept = default;
+  RenderedFile& operator=(RenderedFile&&) noexcept = default;
+  RenderedFile(const RenderedFile&) = delete;
+  RenderedFile& operator=(const RenderedFile&) = delete;
+
   std::span<const std::string_view> Pieces() const { return pieces_; }
   std::size_t Size() const;
   std::string Join() const;
