@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,8 +26,9 @@ struct Expected {
   std::string value;
 };
 
-// About `megabytes` of entities between a header and EOF, with comments, values of every
-// length up to a megabyte, and codes padded or not; `expected` receives every tag in order.
+// About `megabytes` of entities after a section head and up to EOF, with comments, short values
+// and now and then one of a megabyte, and codes padded or not; `expected` receives every tag in
+// order.
 std::string LargeFile(int megabytes, std::string_view eol, std::vector<Expected>& expected) {
   std::string out;
   auto tag = [&](int code, std::string value, bool padded = true) {
