@@ -138,6 +138,13 @@ constexpr std::size_t kConcurrentScanFrom = std::size_t{8} << 20;
 constexpr std::size_t kScanChunkBytes = std::size_t{1} << 20;
 constexpr std::size_t kMaxScanChunks = 1024;
 
+// Where the line at `from` of the n bytes at `base` ends: its '\n', or n for a last line
+// without one.
+std::size_t LineEnd(const char* base, std::size_t n, std::size_t from) {
+  const void* nl = std::memchr(base + from, '\n', n - from);
+  return nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base) : n;
+}
+
 std::size_t CountNewlines(const char* begin, const char* end) {
   std::size_t count = 0;
   for (const char* p = begin; p < end; ++p) count += *p == '\n';
@@ -159,8 +166,7 @@ void DxfFile::ScanAscii(std::size_t start) {
   const std::size_t n = buffer_.size();
   if (start >= n) throw DxfError("not a DXF file: " + name_);
   {
-    const void* nl = std::memchr(base + start, '\n', n - start);
-    const std::size_t e = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base) : n;
+    const std::size_t e = LineEnd(base, n, start);
     style_.crlf = e < n && e > start && base[e - 1] == '\r';
     std::string_view codeLine(base + start, e - start - (style_.crlf ? 1 : 0));
     style_.rightAlignedCodes = codeLine.size() >= 3 && codeLine.front() == ' ';
@@ -181,11 +187,11 @@ void DxfFile::ScanAscii(std::size_t start) {
     std::exception_ptr failure;
   };
   std::vector<Chunk> chunks(chunkCount);
+  // The first line start at or after p.
   auto lineStart = [&](std::size_t p) {
     if (p <= start) return start;
     if (p >= n) return n;
-    const void* nl = std::memchr(base + p - 1, '\n', n - (p - 1));
-    return nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base) + 1 : n;
+    return std::min(n, LineEnd(base, n, p - 1) + 1);
   };
   for (std::size_t c = 0; c < chunkCount; ++c) {
     chunks[c].begin = lineStart(start + (n - start) / chunkCount * c);
@@ -216,8 +222,7 @@ void DxfFile::ScanAscii(std::size_t start) {
       try {
         std::size_t pos = chunk.begin, line = chunk.firstLine;
         if (line % 2 == 0 && pos < chunk.end) {
-          const void* nl = std::memchr(base + pos, '\n', n - pos);
-          pos = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base) + 1 : n;
+          pos = std::min(n, LineEnd(base, n, pos) + 1);
           ++line;
         }
         chunk.count = ScanAsciiLines(pos, chunk.end, line, c == 0, tags_.data() + chunk.at,
@@ -251,10 +256,7 @@ std::size_t DxfFile::ScanAsciiLines(std::size_t pos, std::size_t end, std::size_
   const std::size_t n = buffer_.size();
   std::size_t count = 0;
   eof = false;
-  auto lineEnd = [&](std::size_t from) {
-    const void* nl = std::memchr(base + from, '\n', n - from);
-    return nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - base) : n;
-  };
+  auto lineEnd = [&](std::size_t from) { return LineEnd(base, n, from); };
   auto notDxf = [&]() { return DxfError("not a DXF file: " + name_); };
   while (pos < end) {
     // Fast path for the usual code line: optional spaces, digits, LF or CRLF.
