@@ -10,6 +10,12 @@ static_assert(sizeof(Record) <= 64, "a Record is kept per entity of the file");
 
 namespace {
 
+// The records that may follow an entity of this type and belong to it (before its SEQEND);
+// empty for an entity that has none.
+std::string_view FollowerOf(std::string_view type) {
+  return type == "INSERT" ? "ATTRIB" : type == "POLYLINE" ? "VERTEX" : "";
+}
+
 // Sections with this many entities are read on worker threads.
 constexpr std::size_t kConcurrentRecordsFrom = 50000;
 
@@ -86,7 +92,7 @@ class Builder {
         continue;
       }
       starts.push_back(j);
-      follower = type == "INSERT" ? "ATTRIB" : type == "POLYLINE" ? "VERTEX" : "";
+      follower = FollowerOf(type);
     }
     if (j >= n_) {
       throw DxfError(std::string(where) + " is not closed by " + std::string(stop) + " (" +
@@ -107,9 +113,7 @@ class Builder {
   // The entity whose 0 tag is `i`, with its followers.
   Record ReadEntity(std::size_t i) const {
     Record r = ReadRecord(i);
-    std::string_view follower = r.type == "INSERT"     ? "ATTRIB"
-                                : r.type == "POLYLINE" ? "VERTEX"
-                                                       : "";
+    const std::string_view follower = FollowerOf(r.type);
     if (follower.empty()) return r;
     i = r.tags.end;
     while (i < n_ && (IsZero(i, follower) || IsZero(i, "SEQEND"))) {
