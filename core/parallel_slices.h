@@ -20,6 +20,10 @@
 
 namespace korvelin {
 
+// The number of items (entities, records, index entries) from which a step of opening a drawing
+// goes to worker threads; for fewer, starting them costs about what they save.
+inline constexpr std::size_t kConcurrentItemsFrom = 50000;
+
 // Most worker threads a ParallelSlices call uses, the calling thread included.
 inline constexpr unsigned kMaxSliceThreads = 32;
 

@@ -12,9 +12,6 @@
 namespace korvelin::engine::drawing {
 namespace {
 
-// Drawings with this many entities are looked through on worker threads where they can be.
-constexpr std::size_t kConcurrentEntitiesFrom = 50000;
-
 using dxf::DxfError;
 using dxf::Record;
 using dxf::TagValue;
@@ -237,7 +234,7 @@ void Drawing::Load() {
   // for a large drawing.
   const std::span<const Record> entities = structure_.Entities();
   std::vector<std::uint8_t> inPaper(entities.size());
-  ParallelSlices(entities.size(), entities.size() >= kConcurrentEntitiesFrom,
+  ParallelSlices(entities.size(), entities.size() >= kConcurrentItemsFrom,
                  [&](std::size_t begin, std::size_t end) {
                    for (std::size_t k = begin; k < end; ++k) {
                      const Record& r = entities[k];

@@ -16,9 +16,6 @@ std::string_view FollowerOf(std::string_view type) {
   return type == "INSERT" ? "ATTRIB" : type == "POLYLINE" ? "VERTEX" : "";
 }
 
-// Sections with this many entities are read on worker threads.
-constexpr std::size_t kConcurrentRecordsFrom = 50000;
-
 class Builder {
  public:
   explicit Builder(const DxfFile& file) : file_(file), n_(file.TagCount()) {}
@@ -100,7 +97,7 @@ class Builder {
     }
     // A second section of the same kind adds to the first.
     const std::size_t first = out.size();
-    const bool concurrent = starts.size() >= kConcurrentRecordsFrom;
+    const bool concurrent = starts.size() >= kConcurrentItemsFrom;
     ParallelArray<Record> all(first + starts.size(), concurrent);
     for (std::size_t k = 0; k < first; ++k) all[k] = std::move(out[k]);
     out = std::move(all);

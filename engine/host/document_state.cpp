@@ -11,16 +11,13 @@ namespace korvelin::engine {
 
 namespace {
 
-// Below this many entities the boxes are computed on the calling thread alone.
-constexpr std::size_t kConcurrentExtentsFrom = 50000;
-
 // The box of every entity of the space, in the space's order. On a large space the entities are
 // measured in contiguous slices on worker threads; the result, and the failure reported for a
 // damaged entity (the first in the space's order), are the same as on one thread.
 ParallelArray<SpaceIndex::Entry> MeasureSpace(const drawing::Drawing& drawing,
                                               const drawing::Space& space) {
   const std::vector<drawing::EntityId>& ids = space.entities;
-  const bool concurrent = ids.size() >= kConcurrentExtentsFrom;
+  const bool concurrent = ids.size() >= kConcurrentItemsFrom;
   ParallelArray<SpaceIndex::Entry> entries(ids.size(), concurrent);
   if (concurrent) drawing.PrepareConcurrentExtents();
   ParallelSlices(ids.size(), concurrent, [&](std::size_t begin, std::size_t end) {

@@ -115,9 +115,6 @@ void Distribute(const std::vector<std::size_t>& bounds, BucketAt&& bucketAt, Swa
   }
 }
 
-// Worth worker threads from this many entries on.
-constexpr std::size_t kConcurrentSortFrom = 50000;
-
 // The slab of each item when the items, taken by rank of `centres` (ties by place), are cut
 // into slabs of `slabSize`: what sorting them would tell, without sorting them. The centres go
 // into 2^16 buckets spread evenly over their range; counting them gives each bucket's ranks, and
@@ -186,7 +183,7 @@ void StrOrderEntries(ParallelArray<Entry>& entries) {
   const auto slabs = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(groups))));
   const std::size_t slabSize = ((groups + slabs - 1) / slabs) * kFanout;
   const std::size_t slabCount = (n + slabSize - 1) / slabSize;
-  const bool concurrent = n >= kConcurrentSortFrom;
+  const bool concurrent = n >= kConcurrentItemsFrom;
 
   // The slab of each entry, by its rank in x. At most 2^28 groups, so 2^14 slabs: 16 bits.
   std::vector<std::uint16_t> slabOf;
