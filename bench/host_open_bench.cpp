@@ -21,11 +21,10 @@
 #include <string_view>
 
 #include "engine/drawing/drawing.h"
-#include "engine/dxf/dxf_error.h"
 #include "engine/host/document_state.h"
 #include "engine/host/engine_application.h"
-#include "host/host_error.h"
 #include "bench/bench_support.h"
+#include "bench/engine_failures.h"
 #include "bench/window_queries.h"
 
 namespace {
@@ -98,14 +97,5 @@ int main(int argc, char** argv) {
     if (!count) return 2;
     queries = *count;
   }
-  try {
-    return Run(argv[1], argv[2], queries);
-  } catch (const korvelin::engine::dxf::DxfError& error) {
-    std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
-  } catch (const korvelin::host::HostError& error) {
-    std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
-  } catch (const fs::filesystem_error& error) {
-    std::fprintf(stderr, "%s: %s\n", argv[0], error.what());
-  }
-  return 1;
+  return korvelin::bench::ReportingFailures(argv[0], [&] { return Run(argv[1], argv[2], queries); });
 }
