@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test demo bench sanitize tsan fuzz clean
+.PHONY: all deps configure build test demo bench sanitize tsan fuzz format format-check clean
 
 all: build
 
@@ -40,6 +40,12 @@ tsan: deps
 
 fuzz: deps
 	@bash fuzz/run.sh
+
+format: deps
+	@bash scripts/check-format.sh --fix
+
+format-check: deps
+	@bash scripts/check-format.sh
 
 clean:
 	rm -rf $(BUILD_DIR) build-sanitize build-tsan build-fuzz

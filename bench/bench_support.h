@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 
 namespace korvelin::bench {
 

@@ -16,21 +16,21 @@
 #include <string>
 #include <string_view>
 
-#include "engine/drawing/drawing.h"
-#include "engine/host/engine_application.h"
-#include "engine/host/entity_tags.h"
 #include "bench/bench_support.h"
 #include "bench/engine_failures.h"
 #include "bench/window_queries.h"
+#include "engine/drawing/drawing.h"
+#include "engine/host/engine_application.h"
+#include "engine/host/entity_tags.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using korvelin::engine::drawing::Drawing;
 using korvelin::bench::Clock;
 using korvelin::bench::PeakRssMb;
 using korvelin::bench::Print;
 using korvelin::bench::Seconds;
+using korvelin::engine::drawing::Drawing;
 
 // The box of every insertion point of the model space: where the frames and their texts are.
 // The box of the model space's insertion points: where the frames' texts are.

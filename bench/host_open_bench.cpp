@@ -7,7 +7,8 @@
 //   query  opens, then times window selections of title-bar cell size (40 x 8) at random
 //          places among the model space's entities.
 // Prints one `key=value` line per figure (seconds, MB/s of the file, peak RSS in MiB and as a
-// multiple of the file size, both in bytes). A plain timed program, like the other engine benchmarks.
+// multiple of the file size, both in bytes). A plain timed program, like the other engine
+// benchmarks.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -20,12 +21,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/drawing/drawing.h"
-#include "engine/host/document_state.h"
-#include "engine/host/engine_application.h"
 #include "bench/bench_support.h"
 #include "bench/engine_failures.h"
 #include "bench/window_queries.h"
+#include "engine/drawing/drawing.h"
+#include "engine/host/document_state.h"
+#include "engine/host/engine_application.h"
 
 namespace {
 
@@ -84,9 +85,9 @@ int Run(const fs::path& path, std::string_view mode, int queries) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool modeOk = argc >= 3 && (std::string_view(argv[2]) == "open" ||
-                                    std::string_view(argv[2]) == "save" ||
-                                    std::string_view(argv[2]) == "query");
+  const bool modeOk =
+      argc >= 3 && (std::string_view(argv[2]) == "open" || std::string_view(argv[2]) == "save" ||
+                    std::string_view(argv[2]) == "query");
   if (!modeOk || !(argc == 3 || (argc == 5 && std::string_view(argv[3]) == "--queries"))) {
     std::fprintf(stderr, "usage: %s DRAWING open|save|query [--queries N]\n", argv[0]);
     return 2;
@@ -97,5 +98,6 @@ int main(int argc, char** argv) {
     if (!count) return 2;
     queries = *count;
   }
-  return korvelin::bench::ReportingFailures(argv[0], [&] { return Run(argv[1], argv[2], queries); });
+  return korvelin::bench::ReportingFailures(argv[0],
+                                            [&] { return Run(argv[1], argv[2], queries); });
 }

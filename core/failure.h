@@ -20,12 +20,12 @@ class Failure : public std::runtime_error {
 class SystemError : public Failure {
  public:
   enum class Kind {
-    kOverflow,            // a number does not fit the whole-number type it is converted to
-    kTypeMismatch,        // a text that is empty or not a number where a number is wanted
-    kSubscriptOutOfRange, // an index outside a list
-    kInvalidArgument,     // an argument the operation cannot take (a negative length, nothing)
-    kObjectRequired,      // an operation on an object that does not exist
-    kLimitReached,        // a bound this implementation puts on a loop or a size
+    kOverflow,             // a number does not fit the whole-number type it is converted to
+    kTypeMismatch,         // a text that is empty or not a number where a number is wanted
+    kSubscriptOutOfRange,  // an index outside a list
+    kInvalidArgument,      // an argument the operation cannot take (a negative length, nothing)
+    kObjectRequired,       // an operation on an object that does not exist
+    kLimitReached,         // a bound this implementation puts on a loop or a size
   };
 
   SystemError(Kind kind, const std::string& detail);

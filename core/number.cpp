@@ -51,8 +51,8 @@ double ToDouble(std::string_view text, std::string_view what) {
   }
   // from_chars takes no "inf"/"nan" spelled out in decimal text of a drawing configuration.
   for (char c : t) {
-    const bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' ||
-                         c == '+';
+    const bool allowed =
+        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+';
     if (!allowed) ThrowMismatch(text, what);
   }
   double value = 0.0;
@@ -79,8 +79,7 @@ std::int16_t CheckedAdd16(std::int16_t a, std::int16_t b) {
   const int sum = a + b;
   if (sum < std::numeric_limits<std::int16_t>::min() ||
       sum > std::numeric_limits<std::int16_t>::max()) {
-    throw SystemError(SystemError::Kind::kOverflow, std::to_string(a) + " + " +
-                                                        std::to_string(b) +
+    throw SystemError(SystemError::Kind::kOverflow, std::to_string(a) + " + " + std::to_string(b) +
                                                         " does not fit a 16-bit integer");
   }
   return static_cast<std::int16_t>(sum);
@@ -89,8 +88,7 @@ std::int16_t CheckedAdd16(std::int16_t a, std::int16_t b) {
 std::int32_t CheckedAdd32(std::int32_t a, std::int32_t b) {
   std::int32_t sum = 0;
   if (__builtin_add_overflow(a, b, &sum)) {
-    throw SystemError(SystemError::Kind::kOverflow, std::to_string(a) + " + " +
-                                                        std::to_string(b) +
+    throw SystemError(SystemError::Kind::kOverflow, std::to_string(a) + " + " + std::to_string(b) +
                                                         " does not fit a 32-bit integer");
   }
   return sum;

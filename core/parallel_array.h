@@ -28,7 +28,8 @@ class ParallelArray {
   ParallelArray() = default;
   // `size` default-constructed elements; with `concurrent`, constructed on worker threads.
   ParallelArray(std::size_t size, bool concurrent)
-      : data_(size == 0 ? nullptr : std::allocator<T>().allocate(size)), size_(size),
+      : data_(size == 0 ? nullptr : std::allocator<T>().allocate(size)),
+        size_(size),
         capacity_(size) {
     AdviseHugePages(data_, size * sizeof(T));
     try {
@@ -43,7 +44,8 @@ class ParallelArray {
   }
   ~ParallelArray() { Release(); }
   ParallelArray(ParallelArray&& other) noexcept
-      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      : data_(std::exchange(other.data_, nullptr)),
+        size_(std::exchange(other.size_, 0)),
         capacity_(std::exchange(other.capacity_, 0)) {}
   ParallelArray& operator=(ParallelArray&& other) noexcept {
     if (this != &other) {

@@ -107,8 +107,7 @@ class AcadBlock {
   // Adds a raster image whose lower-left corner is at the insertion point.
   virtual std::shared_ptr<AcadRasterImage> AddRaster(const std::string& imageFileName,
                                                      const Point& insertionPoint,
-                                                     double scaleFactor,
-                                                     double rotationAngle) = 0;
+                                                     double scaleFactor, double rotationAngle) = 0;
 };
 
 class AcadSelectionSet {

@@ -22,10 +22,14 @@ class EventSource {
   std::size_t SinkCount() const { return sinks_.size(); }
 
   void OnBeginScan(std::int32_t count) { Raise(&PickerEvents::OnBeginScan, count); }
-  void OnScan(std::int32_t count, std::int32_t point) { Raise(&PickerEvents::OnScan, count, point); }
+  void OnScan(std::int32_t count, std::int32_t point) {
+    Raise(&PickerEvents::OnScan, count, point);
+  }
   void OnEndScan() { Raise(&PickerEvents::OnEndScan); }
   void OnBeginPick(std::int32_t count) { Raise(&PickerEvents::OnBeginPick, count); }
-  void OnPick(std::int32_t count, std::int32_t point) { Raise(&PickerEvents::OnPick, count, point); }
+  void OnPick(std::int32_t count, std::int32_t point) {
+    Raise(&PickerEvents::OnPick, count, point);
+  }
   void OnEndPick(const xml::Element& props) { Raise(&PickerEvents::OnEndPick, props); }
   void OnBeginPickDetail(std::int32_t count) { Raise(&PickerEvents::OnBeginPickDetail, count); }
   void OnPickDetail(std::int32_t count, std::int32_t point) {
@@ -34,7 +38,9 @@ class EventSource {
   void OnEndPickDetail(const xml::Element& props) { Raise(&PickerEvents::OnEndPickDetail, props); }
   // newSignString passes through every sink in turn; each sees what the previous one left.
   void OnBeginSign(std::int32_t count, std::string& newSignString);
-  void OnSign(std::int32_t count, std::int32_t point) { Raise(&PickerEvents::OnSign, count, point); }
+  void OnSign(std::int32_t count, std::int32_t point) {
+    Raise(&PickerEvents::OnSign, count, point);
+  }
   void OnEndSign() { Raise(&PickerEvents::OnEndSign); }
   void OnBeginSplit(const std::string& fielName) { Raise(&PickerEvents::OnBeginSplit, fielName); }
   void OnEndSplit() { Raise(&PickerEvents::OnEndSplit); }

@@ -63,9 +63,8 @@ xml::Element Picker::ScanFrame(const std::shared_ptr<host::AcadEntity>& acadFram
       const std::string fileName = drawing.FullName() + "_" + split::GetTimeStamp() + ".dwf";
       state_.events.OnBeginSplit(fileName);
       PickerInterface& self = *this;
-      state_.AppendPassResult(
-          frame,
-          self.SplitFile(AsArray(points.topLeftPoint), AsArray(points.bottomRightPoint), fileName));
+      state_.AppendPassResult(frame, self.SplitFile(AsArray(points.topLeftPoint),
+                                                    AsArray(points.bottomRightPoint), fileName));
       state_.events.OnEndSplit();
     }
     return frame;

@@ -36,8 +36,9 @@ std::shared_ptr<host::AcadSelectionSet> SelectByLayer(PickerState& state,
   try {
     set = EnsureSelectionSet(state, setName);
     const host::SelectionFilter filter{{host::kFilterLayer}, {layerName}};
-    if (!set) throw SystemError(SystemError::Kind::kObjectRequired,
-                                "selection set \"" + setName + "\" is not available");
+    if (!set)
+      throw SystemError(SystemError::Kind::kObjectRequired,
+                        "selection set \"" + setName + "\" is not available");
     set->Clear();
     if (!point1 || !point2) {
       set->Select(host::kSelectAll, std::nullopt, std::nullopt, filter);

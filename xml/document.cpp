@@ -16,7 +16,9 @@ struct Tree {
 
   // Detached nodes (created and not yet appended, or removed) are kept under this element, which
   // is never listed as a child of the document nor serialised.
-  static constexpr const char* kDetachedName = "\x01" "detached";
+  static constexpr const char* kDetachedName =
+      "\x01"
+      "detached";
 
   pugi::xml_document doc;
   pugi::xml_node detached;

@@ -95,7 +95,7 @@ class Node {
 
   Document OwnerDocument() const;
 
-private:
+ private:
   friend class Document;
   friend struct detail::NodeAccess;
   explicit Node(std::unique_ptr<detail::NodeRef> ref);

@@ -51,50 +51,49 @@ void Drawing::WalkBlockReference(EntityId id, const std::function<void(const Vis
   std::vector<const BlockDef*> path;
   std::size_t visits = 0;
   bool stopped = false;
-  std::function<void(const Entity&, const Affine2d&, int)> walk = [&](const Entity& ref,
-                                                                      const Affine2d& outer,
-                                                                      int depth) {
-    const auto* ins = std::get_if<geometry::InsertShape>(&ref.shape);
-    if (ins == nullptr) return;
-    const BlockDef* block = FindBlock(ins->blockName);
-    if (block == nullptr) {
-      if (notes) notes->push_back("block \"" + ins->blockName + "\" is not defined; skipped");
-      return;
-    }
-    if (depth > maxDepth) {
-      if (notes) {
-        notes->push_back("block \"" + block->name + "\" nested deeper than " +
-                         std::to_string(maxDepth) + " levels; skipped");
-      }
-      return;
-    }
-    if (std::find(path.begin(), path.end(), block) != path.end()) {
-      if (notes) notes->push_back("block \"" + block->name + "\" contains itself; skipped");
-      return;
-    }
-    path.push_back(block);
-    for (int row = 0; row < ins->rows && !stopped; ++row) {
-      for (int col = 0; col < ins->columns && !stopped; ++col) {
-        Affine2d m = geometry::Compose(
-            outer, CellTransform(ref.type == "DIMENSION", *ins, block->basePoint, col, row));
-        for (EntityId child : block->entities) {
-          if (++visits > kMaxBlockVisits) {
-            if (notes) {
-              notes->push_back("block reference expands to more than " +
-                               std::to_string(kMaxBlockVisits) + " entities; stopped");
-            }
-            stopped = true;
-            break;
-          }
-          const Entity& e = GetEntity(child);
-          visit(Visit{child, &e, m, depth});
-          if (std::holds_alternative<geometry::InsertShape>(e.shape)) walk(e, m, depth + 1);
-          if (stopped) break;
+  std::function<void(const Entity&, const Affine2d&, int)> walk =
+      [&](const Entity& ref, const Affine2d& outer, int depth) {
+        const auto* ins = std::get_if<geometry::InsertShape>(&ref.shape);
+        if (ins == nullptr) return;
+        const BlockDef* block = FindBlock(ins->blockName);
+        if (block == nullptr) {
+          if (notes) notes->push_back("block \"" + ins->blockName + "\" is not defined; skipped");
+          return;
         }
-      }
-    }
-    path.pop_back();
-  };
+        if (depth > maxDepth) {
+          if (notes) {
+            notes->push_back("block \"" + block->name + "\" nested deeper than " +
+                             std::to_string(maxDepth) + " levels; skipped");
+          }
+          return;
+        }
+        if (std::find(path.begin(), path.end(), block) != path.end()) {
+          if (notes) notes->push_back("block \"" + block->name + "\" contains itself; skipped");
+          return;
+        }
+        path.push_back(block);
+        for (int row = 0; row < ins->rows && !stopped; ++row) {
+          for (int col = 0; col < ins->columns && !stopped; ++col) {
+            Affine2d m = geometry::Compose(
+                outer, CellTransform(ref.type == "DIMENSION", *ins, block->basePoint, col, row));
+            for (EntityId child : block->entities) {
+              if (++visits > kMaxBlockVisits) {
+                if (notes) {
+                  notes->push_back("block reference expands to more than " +
+                                   std::to_string(kMaxBlockVisits) + " entities; stopped");
+                }
+                stopped = true;
+                break;
+              }
+              const Entity& e = GetEntity(child);
+              visit(Visit{child, &e, m, depth});
+              if (std::holds_alternative<geometry::InsertShape>(e.shape)) walk(e, m, depth + 1);
+              if (stopped) break;
+            }
+          }
+        }
+        path.pop_back();
+      };
   walk(GetEntity(id), Affine2d{}, 1);
 }
 

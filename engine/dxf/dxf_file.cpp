@@ -250,8 +250,8 @@ void DxfFile::ScanAscii(std::size_t start) {
   }
 }
 
-std::size_t DxfFile::ScanAsciiLines(std::size_t pos, std::size_t end, std::size_t line,
-                                    bool first, Tag* out, std::size_t slots, bool& eof) const {
+std::size_t DxfFile::ScanAsciiLines(std::size_t pos, std::size_t end, std::size_t line, bool first,
+                                    Tag* out, std::size_t slots, bool& eof) const {
   const char* base = buffer_.data();
   const std::size_t n = buffer_.size();
   std::size_t count = 0;

@@ -130,8 +130,7 @@ void SaveAtomically(const std::filesystem::path& target, std::string_view bytes)
   SaveAtomically(target, std::span<const std::string_view>(&bytes, 1));
 }
 
-void SaveAtomically(const std::filesystem::path& target,
-                    std::span<const std::string_view> pieces) {
+void SaveAtomically(const std::filesystem::path& target, std::span<const std::string_view> pieces) {
   static std::atomic<unsigned> counter{0};
   std::filesystem::path dir = target.parent_path();
   std::filesystem::path temp = dir / ("." + target.filename().string() + ".saving-" +

@@ -60,8 +60,8 @@ class Followers {
 
 // 64 bytes: a million-entity drawing holds a million of them.
 struct Record {
-  std::string_view type;  // value of the 0 tag ("LINE", "LAYER", "BLOCK"), in the file's buffer
-  TagRange tags;          // the record's own tags, starting with its 0 tag
+  std::string_view type;     // value of the 0 tag ("LINE", "LAYER", "BLOCK"), in the file's buffer
+  TagRange tags;             // the record's own tags, starting with its 0 tag
   std::uint64_t handle = 0;  // of the 5 (105 for DIMSTYLE) tag; 0 when the record has none
   std::uint64_t owner = 0;   // of the first 330 outside app-data groups
   std::uint32_t xdataBegin = 0;  // first 1001 tag, or tags.end when there is no XDATA

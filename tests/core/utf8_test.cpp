@@ -21,11 +21,14 @@ TEST(Utf8, DecodesWellFormedTextAndReplacesEachBadByte) {
     std::vector<char32_t> expected;
   };
   const Case cases[] = {
-      {"ascii and multi-byte", "a\xc3\xa9\xe5\x9b\xbe\xf0\x9f\x98\x80", {'a', 0xE9, 0x56FE, 0x1F600}},
+      {"ascii and multi-byte",
+       "a\xc3\xa9\xe5\x9b\xbe\xf0\x9f\x98\x80",
+       {'a', 0xE9, 0x56FE, 0x1F600}},
       {"overlong line feed", "\xc0\x8a", {kReplacement, kReplacement}},
       {"overlong in three bytes", "\xe0\x80\x8a", {kReplacement, kReplacement, kReplacement}},
       {"surrogate", "\xed\xa0\x80", {kReplacement, kReplacement, kReplacement}},
-      {"beyond U+10FFFF", "\xf4\x90\x80\x80",
+      {"beyond U+10FFFF",
+       "\xf4\x90\x80\x80",
        {kReplacement, kReplacement, kReplacement, kReplacement}},
       {"cut short at the end", "a\xe5\x9b", {'a', kReplacement, kReplacement}},
       {"lone continuation", "\x80z", {kReplacement, 'z'}},

@@ -67,10 +67,11 @@ TEST_P(SavedInputTest, PassesItsFuzzCheck) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, SavedInputTest, ::testing::ValuesIn(SavedInputs()),
                          [](const ::testing::TestParamInfo<SavedInput>& param) {
-                           std::string name = param.param.target + "_" +
-                                              param.param.file.stem().string();
-                           std::replace_if(name.begin(), name.end(),
-                                           [](char c) { return !std::isalnum(c); }, '_');
+                           std::string name =
+                               param.param.target + "_" + param.param.file.stem().string();
+                           std::replace_if(
+                               name.begin(), name.end(), [](char c) { return !std::isalnum(c); },
+                               '_');
                            return name;
                          });
 

@@ -88,8 +88,8 @@ TEST_P(DxfLimitTest, OpensOrRefusesNamingTheFile) {
 std::string NestedBlocks(int depth) {
   std::string blocks;
   for (int i = 0; i < depth; ++i) {
-    blocks += Block("N" + std::to_string(i), i + 1 < depth ? Insert("N" + std::to_string(i + 1))
-                                                            : std::string());
+    blocks += Block("N" + std::to_string(i),
+                    i + 1 < depth ? Insert("N" + std::to_string(i + 1)) : std::string());
   }
   return blocks;
 }

@@ -289,8 +289,8 @@ class Block final : public host::AcadBlock {
 
   std::shared_ptr<host::AcadMText> AddMText(const Point& insertionPoint, double width,
                                             const std::string& text) override {
-    Call("Block.AddMText", std::to_string(space_) + "," + P(insertionPoint) + "," +
-                               FormatDouble(width) + "," + text);
+    Call("Block.AddMText",
+         std::to_string(space_) + "," + P(insertionPoint) + "," + FormatDouble(width) + "," + text);
     TestEntity entity;
     entity.objectName = "AcDbMText";
     entity.text = text;
@@ -302,11 +302,10 @@ class Block final : public host::AcadBlock {
     return std::make_shared<MTextEntity>(doc_, data);
   }
   std::shared_ptr<host::AcadRasterImage> AddRaster(const std::string& imageFileName,
-                                                   const Point& insertionPoint,
-                                                   double scaleFactor,
+                                                   const Point& insertionPoint, double scaleFactor,
                                                    double rotationAngle) override {
-    Call("Block.AddRaster", std::to_string(space_) + "," + imageFileName + "," +
-                                P(insertionPoint) + "," + FormatDouble(scaleFactor) + "," +
+    Call("Block.AddRaster", std::to_string(space_) + "," + imageFileName + "," + P(insertionPoint) +
+                                "," + FormatDouble(scaleFactor) + "," +
                                 FormatDouble(rotationAngle));
     TestEntity entity;
     entity.objectName = "AcDbRasterImage";
@@ -590,7 +589,8 @@ std::shared_ptr<TestEntity> TestDrawing::Add(TestEntity entity) {
 }
 
 TestHost::TestHost()
-    : shared_(std::make_shared<Shared>()), application_(std::make_shared<testing::Application>(shared_)) {}
+    : shared_(std::make_shared<Shared>()),
+      application_(std::make_shared<testing::Application>(shared_)) {}
 
 TestDrawing& TestHost::AddDrawing(const std::string& path) {
   TestDrawing& drawing = shared_->drawings[path];

@@ -54,14 +54,14 @@ class FaultPlan {
 struct TestEntity {
   std::string objectName = "AcDbLine";
   std::string layer = "0";
-  std::optional<std::string> text;           // TextString; nullopt = the entity has none
-  std::vector<std::string> hyperlinks;        // URLs in order
-  Point insertionPoint;                       // only block references expose it
-  int space = host::kModelSpace;              // kModelSpace or kPaperSpace
+  std::optional<std::string> text;                // TextString; nullopt = the entity has none
+  std::vector<std::string> hyperlinks;            // URLs in order
+  Point insertionPoint;                           // only block references expose it
+  int space = host::kModelSpace;                  // kModelSpace or kPaperSpace
   double minX = 0, minY = 0, maxX = 0, maxY = 0;  // the entity's box, for window selection
 
   // What the component did to an entity it added.
-  std::string addedBy;           // "AddMText" or "AddRaster"
+  std::string addedBy;  // "AddMText" or "AddRaster"
   Point addedInsertion;
   double addedWidth = 0.0;       // AddMText width
   std::string addedFile;         // AddRaster image file
@@ -90,8 +90,8 @@ struct TestDrawing {
   std::optional<host::Point2> plotLowerLeft, plotUpperRight;
   std::string configName = "None";
   std::optional<int> plotType;
-  std::vector<std::string> plotFiles;  // PlotToFile calls
-  bool plotWritesFile = true;          // PlotToFile calls the plot hook
+  std::vector<std::string> plotFiles;                // PlotToFile calls
+  bool plotWritesFile = true;                        // PlotToFile calls the plot hook
   std::function<void(const std::string&)> plotHook;  // e.g. creates the file
 
   bool open = false;

@@ -285,8 +285,8 @@ TEST(Extents, BlockReferencesIncludeAttributesAndNestedArrays) {
 TEST(Extents, UndecodedEntitiesGetTheBoxesOfTheirDecodedShapes) {
   // Extents of an entity not asked for reads its shape alone; once GetEntity kept it, the box
   // comes from the kept record. The two must agree to the bit, for every kind of entity.
-  for (const char* name : {"r12.dxf", "r2000.dxf", "r2018_binary.dxf", "hatch_pattern.dxf",
-                           "utf8.dxf"}) {
+  for (const char* name :
+       {"r12.dxf", "r2000.dxf", "r2018_binary.dxf", "hatch_pattern.dxf", "utf8.dxf"}) {
     SCOPED_TRACE(name);
     auto fresh = Drawing::Open(Fixture(name));
     auto kept = Drawing::Open(Fixture(name));
@@ -299,9 +299,8 @@ TEST(Extents, UndecodedEntitiesGetTheBoxesOfTheirDecodedShapes) {
     }
   }
   // A bad number fails the extents as it fails the entity, naming the place.
-  auto bad = Drawing::FromBytes(dxf::testing::WithEntities({"  0", "LINE", " 62", "red", " 10",
-                                                            "1", " 11", "2"}),
-                                "bad.dxf");
+  auto bad = Drawing::FromBytes(
+      dxf::testing::WithEntities({"  0", "LINE", " 62", "red", " 10", "1", " 11", "2"}), "bad.dxf");
   EXPECT_THROW(bad->Extents(0), dxf::DxfError);
   EXPECT_THROW(bad->GetEntity(0), dxf::DxfError);
 }

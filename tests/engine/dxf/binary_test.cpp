@@ -10,7 +10,9 @@
 namespace korvelin::engine::dxf {
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(KORVELIN_DXF_FIXTURES) + "/" + name; }
+std::string Fixture(const std::string& name) {
+  return std::string(KORVELIN_DXF_FIXTURES) + "/" + name;
+}
 
 // ezdxf wrote each drawing twice, as ASCII and as binary: both must give the same tags.
 TEST(BinaryDxf, SameTagsAsTheAsciiTwin) {
@@ -39,8 +41,8 @@ TEST(BinaryDxf, SameTagsAsTheAsciiTwin) {
           break;  // hex text against raw bytes
         default:
           // ezdxf stamps each save with the time ("0.18.1 @ 2026-...") and a new $VERSIONGUID.
-          if (std::string t = ascii.Text(i); t.find(" @ ") == std::string::npos &&
-                                             !(t.size() == 38 && t.front() == '{')) {
+          if (std::string t = ascii.Text(i);
+              t.find(" @ ") == std::string::npos && !(t.size() == 38 && t.front() == '{')) {
             ASSERT_EQ(binary.Text(i), ascii.Text(i)) << "tag " << i;
           }
       }
@@ -50,7 +52,8 @@ TEST(BinaryDxf, SameTagsAsTheAsciiTwin) {
 
 TEST(BinaryDxf, TruncatedOrOversizedValuesFailWithTheirOffset) {
   const std::string sentinel("AutoCAD Binary DXF\r\n\x1a\0", 22);
-  const std::string section = std::string("\0\0SECTION\0", 10) + std::string("\x02\0ENTITIES\0", 11);
+  const std::string section =
+      std::string("\0\0SECTION\0", 10) + std::string("\x02\0ENTITIES\0", 11);
   struct Case {
     const char* label;
     std::string bytes;
@@ -62,10 +65,10 @@ TEST(BinaryDxf, TruncatedOrOversizedValuesFailWithTheirOffset) {
        "without its terminating NUL", 22 + 21},
       {"chunk longer than the file", sentinel + section + std::string("\x36\x01\x7f\x01\x02", 5),
        "runs past the end of the file", 22 + 21},
-      {"double cut off", sentinel + section + std::string("\x0a\0\x01\x02", 4), "value of group code 10",
-       22 + 21},
-      {"undefined group code", sentinel + section + std::string("\xf4\x01x", 3), "bad group code 500",
-       22 + 21},
+      {"double cut off", sentinel + section + std::string("\x0a\0\x01\x02", 4),
+       "value of group code 10", 22 + 21},
+      {"undefined group code", sentinel + section + std::string("\xf4\x01x", 3),
+       "bad group code 500", 22 + 21},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

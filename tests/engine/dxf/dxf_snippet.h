@@ -9,7 +9,8 @@
 
 namespace korvelin::engine::dxf::testing {
 
-inline std::string Lines(std::initializer_list<std::string_view> lines, std::string_view eol = "\n") {
+inline std::string Lines(std::initializer_list<std::string_view> lines,
+                         std::string_view eol = "\n") {
   std::string out;
   for (std::string_view l : lines) {
     out += l;
@@ -29,5 +30,6 @@ inline std::string WithEntities(std::initializer_list<std::string_view> entities
 
 }  // namespace korvelin::engine::dxf::testing
 
-#define DXF_SNIPPET(name, text) \
-  const ::korvelin::engine::dxf::DxfFile name = ::korvelin::engine::dxf::DxfFile::FromBytes(text, #name ".dxf")
+#define DXF_SNIPPET(name, text)                 \
+  const ::korvelin::engine::dxf::DxfFile name = \
+      ::korvelin::engine::dxf::DxfFile::FromBytes(text, #name ".dxf")

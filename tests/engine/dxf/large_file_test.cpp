@@ -80,8 +80,9 @@ TEST(ChunkedScan, TagsAreThoseOfAScanFromTheFront) {
 TEST(ChunkedScan, MappedFileReadsAsTheSameBytes) {
   std::vector<Expected> expected;
   const std::string text = LargeFile(12, "\n", expected);
-  const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("korvelin_chunked_scan_" + std::to_string(::getpid()) + ".dxf");
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      ("korvelin_chunked_scan_" + std::to_string(::getpid()) + ".dxf");
   std::ofstream(path, std::ios::binary) << text;
   {
     DxfFile file = DxfFile::Load(path);

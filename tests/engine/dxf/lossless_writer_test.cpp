@@ -93,14 +93,13 @@ TEST(LosslessWriter, OnlyPatchedBytesDiffer) {
 }
 
 TEST(LosslessWriter, NewTagsFollowTheFilesLineEndingAndAlignment) {
-  DXF_SNIPPET(file, testing::Lines({"0", "SECTION", "2", "ENTITIES", "0", "ENDSEC", "0", "EOF"},
-                                   "\r\n"));
+  DXF_SNIPPET(file,
+              testing::Lines({"0", "SECTION", "2", "ENTITIES", "0", "ENDSEC", "0", "EOF"}, "\r\n"));
   PatchSet patches;
   patches.InsertAfter(1, {NewTag::String(0, "POINT"), NewTag::Real(10, 2.0)});
-  EXPECT_EQ(patches.Render(file),
-            testing::Lines({"0", "SECTION", "2", "ENTITIES", "0", "POINT", "10", "2", "0", "ENDSEC",
-                            "0", "EOF"},
-                           "\r\n"));
+  EXPECT_EQ(patches.Render(file), testing::Lines({"0", "SECTION", "2", "ENTITIES", "0", "POINT",
+                                                  "10", "2", "0", "ENDSEC", "0", "EOF"},
+                                                 "\r\n"));
 }
 
 class FailedSave : public ::testing::Test {
@@ -117,14 +116,16 @@ class FailedSave : public ::testing::Test {
     fs::remove_all(dir_);
   }
   std::size_t FilesInDir() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}));
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}));
   }
   fs::path dir_;
   fs::path target_;
 };
 
 TEST_F(FailedSave, InjectedFailureAtAnyStageLeavesTheOriginal) {
-  for (SaveStage stage : {SaveStage::kCreate, SaveStage::kWrite, SaveStage::kSync, SaveStage::kRename}) {
+  for (SaveStage stage :
+       {SaveStage::kCreate, SaveStage::kWrite, SaveStage::kSync, SaveStage::kRename}) {
     SetSaveHookForTesting([stage](SaveStage now) {
       if (now == stage) throw std::runtime_error("disk full");
     });

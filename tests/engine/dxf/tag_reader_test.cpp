@@ -26,9 +26,9 @@ TEST(TagReader, AcceptsLineEndingsBomAlignmentCommentsAndTrailingBytes) {
       {"CRLF, left-aligned", Lines({"0", "SECTION", "2", "ENTITIES", "0", "TEXT", "1", "  padded  ",
                                     "0", "ENDSEC", "0", "EOF"},
                                    "\r\n")},
-      {"BOM and junk after EOF", "\xEF\xBB\xBF" + Lines({"  0", "SECTION", "  2", "ENTITIES", "  0",
-                                                       "TEXT", "  1", "  padded  ", "  0", "ENDSEC",
-                                                       "  0", "EOF", "garbage", "more"})},
+      {"BOM and junk after EOF",
+       "\xEF\xBB\xBF" + Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "TEXT", "  1",
+                               "  padded  ", "  0", "ENDSEC", "  0", "EOF", "garbage", "more"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -54,10 +54,23 @@ TEST(TagReader, TypedValuesParseWhenAsked) {
 
 TEST(TagReader, DecimalsReadAsTheGeneralParserReadsThem) {
   // Short decimals take a quicker road than longer or unusual ones; both give the same double.
-  const char* texts[] = {"0",      "-0",          "1.5",   ".5",     "-.25",   "0.1",
-                         "1.",     "270.000",     "-3.14159265358979", "123456789012345",
-                         "1234567890123456", "0.000000000000001", "1e5", " 2.5 ", "+3",
-                         "9007199254740993", "-123.456789012345678"};
+  const char* texts[] = {"0",
+                         "-0",
+                         "1.5",
+                         ".5",
+                         "-.25",
+                         "0.1",
+                         "1.",
+                         "270.000",
+                         "-3.14159265358979",
+                         "123456789012345",
+                         "1234567890123456",
+                         "0.000000000000001",
+                         "1e5",
+                         " 2.5 ",
+                         "+3",
+                         "9007199254740993",
+                         "-123.456789012345678"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
     DXF_SNIPPET(file, WithEntities({"  0", "POINT", " 10", text}));
@@ -96,7 +109,8 @@ TEST(TagReader, BrokenInputsNameTheFileAndPlace) {
        Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1006", "  0",
               "ENDSEC", "  0", "EOF"}),
        "unsupported DXF version \"AC1006\"", "broken.dxf"},
-      {"section not closed", Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "LINE", "  0", "EOF"}),
+      {"section not closed",
+       Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "LINE", "  0", "EOF"}),
        "is not closed by ENDSEC", "line 8"},
   };
   for (const Case& c : cases) {
@@ -139,12 +153,14 @@ TEST(TagReader, MissingFileIsAClearError) {
 }
 
 TEST(Structure, GroupsRecordsFollowersAppDataAndXData) {
-  DXF_SNIPPET(file, WithEntities({
-      "  0", "INSERT", "  5", "A0", "102", "{ACAD_REACTORS", "330", "99", "102", "}", "330", "1F",
-      "100", "AcDbEntity", "  8", "FRAME", "100", "AcDbBlockReference", " 66", "1", "  2", "TB",
-      "1001", "PE_URL", "1000", "A3-FRAME",
-      "  0", "ATTRIB", "  5", "A1", "  1", "value", "  0", "SEQEND", "  5", "A2",
-      "  0", "LINE", "  5", "A3"}));
+  DXF_SNIPPET(file,
+              WithEntities({"  0",  "INSERT",     "  5", "A0",     "102",  "{ACAD_REACTORS",
+                            "330",  "99",         "102", "}",      "330",  "1F",
+                            "100",  "AcDbEntity", "  8", "FRAME",  "100",  "AcDbBlockReference",
+                            " 66",  "1",          "  2", "TB",     "1001", "PE_URL",
+                            "1000", "A3-FRAME",   "  0", "ATTRIB", "  5",  "A1",
+                            "  1",  "value",      "  0", "SEQEND", "  5",  "A2",
+                            "  0",  "LINE",       "  5", "A3"}));
   Structure s = Structure::Build(file);
   ASSERT_EQ(s.Entities().size(), 2u);
   const Record& insert = s.Entities()[0];

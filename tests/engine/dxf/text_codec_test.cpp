@@ -16,11 +16,11 @@ TEST(TextCodec, ResolvesUnicodeAndDoubleByteEscapes) {
   const Case cases[] = {
       {"caf\\U+00e9", "caf\u00e9"},
       {"caf\\u+00E9!", "caf\u00e9!"},
-      {"\\U+D83D\\U+DE00", "\U0001F600"},   // surrogate pair
-      {"\\U+0001f600x", "\U0001F600x"},     // 8-digit form
-      {"\\U+56FE12", "\u56fe12"},           // 4 digits above 0010: the rest is text
-      {"\\M+5CDBC", "\u56fe"},              // GBK double byte
-      {"\\\\U+0041", "\\\\U+0041"},         // escaped backslash is no escape
+      {"\\U+D83D\\U+DE00", "\U0001F600"},  // surrogate pair
+      {"\\U+0001f600x", "\U0001F600x"},    // 8-digit form
+      {"\\U+56FE12", "\u56fe12"},          // 4 digits above 0010: the rest is text
+      {"\\M+5CDBC", "\u56fe"},             // GBK double byte
+      {"\\\\U+0041", "\\\\U+0041"},        // escaped backslash is no escape
       {"\\U+zz", "\\U+zz"},
   };
   for (const Case& c : cases) {
@@ -31,7 +31,8 @@ TEST(TextCodec, ResolvesUnicodeAndDoubleByteEscapes) {
 TEST(TextCodec, EncodesIntoTheCodePageWithEscapesForTheRest) {
   TextCodec cp1252("ANSI_1252", false);
   EXPECT_EQ(cp1252.Encode("caf\u00e9 \u56fe \U0001F600"), "caf\xe9 \\U+56FE \\U+D83D\\U+DE00");
-  EXPECT_EQ(cp1252.Decode(cp1252.Encode("caf\u00e9 \u56fe \U0001F600")), "caf\u00e9 \u56fe \U0001F600");
+  EXPECT_EQ(cp1252.Decode(cp1252.Encode("caf\u00e9 \u56fe \U0001F600")),
+            "caf\u00e9 \u56fe \U0001F600");
   TextCodec gbk("ANSI_936", false);
   EXPECT_EQ(gbk.Encode("\u56fe"), "\xcd\xbc");
   EXPECT_EQ(gbk.Decode("\xcd\xbc"), "\u56fe");
@@ -51,7 +52,9 @@ TEST(TextCodec, InvalidUtf8BecomesQuestionMarks) {
     std::string encoded;
   };
   const Case cases[] = {
-      {"a\xc0\x8a" "b", "a??b"},     // overlong U+000A
+      {"a\xc0\x8a"
+       "b",
+       "a??b"},                      // overlong U+000A
       {"\xe0\x80\x8a", "???"},       // overlong in three bytes
       {"\xed\xa0\x80", "???"},       // a lone surrogate
       {"\xf4\x90\x80\x80", "????"},  // beyond U+10FFFF

@@ -144,9 +144,8 @@ class LargeDrawingTest : public HostTest {
       const bool bad = std::find(damaged.begin(), damaged.end(), i) != damaged.end();
       const bool paper = paperEvery > 0 && i % paperEvery == 3;
       dxf += "  0\nTEXT\n  5\n" + std::to_string(100 + i) + (paper ? "\n 67\n1" : "") +
-             "\n  8\n0\n 10\n" +
-             std::to_string(i % 300) + "\n 20\n" + std::to_string(i / 300) + "\n 40\n" +
-             (bad ? std::string("tall") : std::string("1")) + "\n  1\ncaf\xe9" +
+             "\n  8\n0\n 10\n" + std::to_string(i % 300) + "\n 20\n" + std::to_string(i / 300) +
+             "\n 40\n" + (bad ? std::string("tall") : std::string("1")) + "\n  1\ncaf\xe9" +
              std::to_string(i) + "\n";
     }
     dxf += "  0\nENDSEC\n  0\nEOF\n";
