@@ -154,13 +154,6 @@ TEST_F(HostTest, ActiveSpaceAndPlotSettingsPersistThroughSave) {
   EXPECT_THAT(facts, Contains("header 0 0"));
 }
 
-}  // namespace
-}  // namespace korvelin::engine::testing
-
-#if KORVELIN_HAS_PLOT
-namespace korvelin::engine::testing {
-namespace {
-
 TEST_F(HostTest, PlotToFileWritesOnlyForAKnownPlotterConfiguration) {
   auto document = Open();
   auto layout = document->ActiveLayout();
@@ -180,4 +173,3 @@ TEST_F(HostTest, PlotToFileWritesOnlyForAKnownPlotterConfiguration) {
 
 }  // namespace
 }  // namespace korvelin::engine::testing
-#endif
