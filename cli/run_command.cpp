@@ -2,39 +2,28 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "cli/event_log.h"
 #include "engine/host/engine_application.h"
 #include "host/running_instances.h"
 #include "picker/picker.h"
+#include "platform/input_file.h"
+#include "xml/document.h"
 
 namespace korvelin::cli {
-
-namespace {
-
-// The whole of a text file, or nullopt when it cannot be read.
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
-}
-
-}  // namespace
 
 int RunCommand(const RunOptions& options, std::ostream& output, std::ostream& errors,
                bool showProgress) {
   std::string signXml;
   if (options.signsFile) {
-    std::optional<std::string> text = ReadFile(*options.signsFile);
-    if (!text) {
-      errors << "korvelin run: cannot read the sign list \"" << *options.signsFile << "\"\n";
+    // Read with the sign list's own size limit, so that a device or an endless file stops there.
+    try {
+      signXml = platform::ReadInputFile(*options.signsFile, "sign list",
+                                        xml::Document::kMaxInputBytes, "64 MiB");
+    } catch (const platform::InputFileError& error) {
+      errors << "korvelin run: " << error.what() << '\n';
       return kExitUsage;
     }
-    signXml = std::move(*text);
   }
 
   // Files are opened before the run, so that a wrong name costs nothing.

@@ -2,16 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <utility>
 
 #include "core/huge_pages.h"
 #include "engine/dxf/dxf_error.h"
+#include "platform/input_file.h"
 
 namespace korvelin::engine::dxf {
 namespace {
@@ -59,21 +58,14 @@ void FileBytes::Release() noexcept {
 FileBytes FileBytes::Open(const std::filesystem::path& path, const std::string& name,
                           std::size_t maxSize) {
   Descriptor file;
-  do {
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (file.fd < 0 && errno == EINTR);
-  if (file.fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) {
-      throw DxfError("cannot open drawing " + name + ": no such file");
-    }
-    throw DxfError("cannot open drawing " + name + ": " + std::strerror(errno));
+  std::size_t size = 0;
+  try {
+    platform::InputFile input = platform::InputFile::Open(path, "drawing", name);
+    size = static_cast<std::size_t>(input.Size());
+    file.fd = input.Release();
+  } catch (const platform::InputFileError& error) {
+    throw DxfError(error.what());
   }
-  struct stat info {};
-  if (::fstat(file.fd, &info) != 0) {
-    throw DxfError("cannot read drawing " + name + ": " + std::strerror(errno));
-  }
-  if (!S_ISREG(info.st_mode)) throw DxfError("cannot open drawing " + name + ": no such file");
-  const auto size = static_cast<std::size_t>(info.st_size);
   if (size > maxSize) {
     throw DxfError("drawing " + name + " has " + std::to_string(size) +
                    " bytes, more than the engine reads (" + std::to_string(maxSize) + ")");
@@ -96,7 +88,7 @@ FileBytes FileBytes::Open(const std::filesystem::path& path, const std::string& 
   while (done < size) {
     const ::ssize_t got = ::read(file.fd, buffer.data() + done, size - done);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw DxfError("cannot read drawing " + name + ": " + std::strerror(errno));
+    if (got < 0) throw DxfError("cannot read drawing " + name + ": " + platform::ErrorText(errno));
     if (got == 0) throw DxfError("cannot read drawing " + name + ": it became shorter while read");
     done += static_cast<std::size_t>(got);
   }

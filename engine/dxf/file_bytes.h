@@ -27,8 +27,9 @@ class FileBytes {
   FileBytes(const FileBytes&) = delete;
   FileBytes& operator=(const FileBytes&) = delete;
 
-  // Maps or reads `path`. Throws DxfError naming `name` when the file is missing, not a regular
-  // file, unreadable or larger than `maxSize` bytes.
+  // Maps or reads `path`. Throws DxfError naming `name` and the operating system's reason when
+  // the file is missing or unreadable, naming what it is when it is not a regular file (a
+  // directory, a FIFO, a device), and when it is larger than `maxSize` bytes.
   static FileBytes Open(const std::filesystem::path& path, const std::string& name,
                         std::size_t maxSize);
 

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -59,12 +60,18 @@ TEST_F(RunTest, ExitStatusTellsHowTheRunWent) {
     int status;
     const char* onStderr;
   };
+  ASSERT_EQ(::mkfifo((folder_ / "fifo.xml").c_str(), 0600), 0);
   const std::vector<Case> cases = {
       {"run example.dxf --config PickConfig.xml --pick", 0, ""},
       {"run absent.dxf --config PickConfig.xml --pick", 1, "absent.dxf"},
       {"run example.dxf --config PickConfig.xml --colour", 2, "--colour"},
       {"run --pick", 2, "no drawing"},
-      {"run example.dxf --signs absent.xml", 2, "absent.xml"},
+      {"run example.dxf --signs absent.xml", 2,
+       "cannot open sign list absent.xml: No such file or directory"},
+      // Neither blocks nor reads without end.
+      {"run example.dxf --signs /dev/zero", 2,
+       "cannot open sign list /dev/zero: is a character device, not a regular file"},
+      {"run example.dxf --signs fifo.xml", 2, "sign list fifo.xml: is a FIFO"},
       {"run example.dxf --output no/such/folder/out.xml", 2, "out.xml"},
       {"--help", 0, ""},
   };

@@ -30,6 +30,27 @@ TEST_F(HostTest, OpenOfAMissingOrBrokenFileNamesTheFile) {
   EXPECT_THROW(application_->Documents()->Open((folder_ / "broken.dxf").string()), host::HostError);
 }
 
+TEST_F(HostTest, OpenNamesWhatTheFileIsAndTheSystemsReason) {
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  std::filesystem::create_directory(folder_ / "folder.dxf");
+  const Case cases[] = {
+      {(folder_ / "folder.dxf").string(), ": is a directory, not a regular file"},
+      {"/dev/null", ": is a character device, not a regular file"},
+      {(folder_ / "absent.dxf").string(), ": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    try {
+      application_->Documents()->Open(c.path);
+      ADD_FAILURE() << c.path << " opened";
+    } catch (const host::HostError& error) {
+      EXPECT_EQ(std::string(error.what()), "cannot open drawing " + c.path + c.message);
+    }
+  }
+}
+
 TEST_F(HostTest, EntitiesReportNamesTextsAndHyperlinks) {
   auto document = Open();
   auto set = document->SelectionSets()->Add("all");
