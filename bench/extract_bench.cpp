@@ -8,7 +8,7 @@
 
 #include "extract/detail_bar.h"
 #include "extract/title_bar.h"
-#include "picker/picker_state.h"
+#include "picker_state/picker_state.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/test_host.h"
 #include "xml/document.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "picker/picker_events.h"
+#include "picker_state/picker_events.h"
 
 namespace korvelin::cli {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/point.h"
-#include "picker/picker_state.h"
+#include "picker_state/picker_state.h"
 #include "xml/document.h"
 
 namespace korvelin::extract {

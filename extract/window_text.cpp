@@ -6,7 +6,7 @@
 
 #include "core/failure.h"
 #include "host/acad_objects.h"
-#include "picker/selection_sets.h"
+#include "picker_state/selection_sets.h"
 #include "platform/platform.h"
 
 namespace korvelin::extract {

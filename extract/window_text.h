@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/point.h"
-#include "picker/picker_state.h"
+#include "picker_state/picker_state.h"
 
 namespace korvelin::extract {
 

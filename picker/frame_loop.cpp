@@ -2,7 +2,7 @@
 // in the result for each configured frame.
 #include "core/failure.h"
 #include "picker/picker.h"
-#include "picker/selection_sets.h"
+#include "picker_state/selection_sets.h"
 
 namespace korvelin::picker {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "core/failure.h"
 #include "host/running_instances.h"
-#include "picker/selection_sets.h"
+#include "picker_state/selection_sets.h"
 #include "platform/platform.h"
 #include "split/split_file.h"
 

@@ -18,9 +18,9 @@
 
 #include "core/com_object.h"
 #include "core/point.h"
-#include "picker/picker_events.h"
 #include "picker/picker_interface.h"
-#include "picker/picker_state.h"
+#include "picker_state/picker_events.h"
+#include "picker_state/picker_state.h"
 #include "xml/document.h"
 
 namespace korvelin::picker {

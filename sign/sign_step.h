@@ -10,7 +10,7 @@
 #pragma once
 
 #include "core/point.h"
-#include "picker/picker_state.h"
+#include "picker_state/picker_state.h"
 #include "xml/document.h"
 
 namespace korvelin::sign {

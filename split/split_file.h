@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "picker/picker_state.h"
+#include "picker_state/picker_state.h"
 #include "xml/document.h"
 
 namespace korvelin::split {

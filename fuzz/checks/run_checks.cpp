@@ -13,7 +13,7 @@
 #include "fuzz/checks/temp_folder.h"
 #include "host/running_instances.h"
 #include "picker/picker.h"
-#include "picker/picker_events.h"
+#include "picker_state/picker_events.h"
 #include "xml/document.h"
 
 namespace korvelin::fuzz {

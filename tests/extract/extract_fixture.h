@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/failure.h"
-#include "picker/picker_state.h"
+#include "picker_state/picker_state.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/test_host.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "picker/picker_state.h"
+#include "picker_state/picker_state.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/test_host.h"
 #include "xml/document.h"

@@ -1,14 +1,14 @@
-#include "picker/class_factory.h"
+#include "automation/class_factory.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string>
 
+#include "automation/com_error.h"
 #include "config/pick_config.h"
-#include "picker/com_error.h"
 #include "picker/picker.h"
 
-namespace korvelin::picker {
+namespace korvelin::automation {
 namespace {
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -30,11 +30,11 @@ const ClassInfo* FindClass(std::string_view progIdOrClsid) {
 
 std::shared_ptr<ComObject> CreateObject(std::string_view progIdOrClsid) {
   const ClassInfo* info = FindClass(progIdOrClsid);
-  if (info == &kPickerClass) return std::make_shared<Picker>();
+  if (info == &kPickerClass) return std::make_shared<picker::Picker>();
   if (info == &kPickConfigClass) return std::make_shared<config::PickConfig>();
   throw ComError(kClassNotRegistered,
                  "Class not registered: no class has the ProgID or class id \"" +
                      std::string(progIdOrClsid) + "\"");
 }
 
-}  // namespace korvelin::picker
+}  // namespace korvelin::automation

@@ -1,6 +1,6 @@
-#include "picker/guid.h"
+#include "automation/guid.h"
 
-namespace korvelin::picker {
+namespace korvelin::automation {
 namespace {
 
 void AppendHex(std::string& out, std::uint32_t value, int digits) {
@@ -30,4 +30,4 @@ std::string Guid::ToString() const {
   return out;
 }
 
-}  // namespace korvelin::picker
+}  // namespace korvelin::automation

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvelin::picker {
+namespace korvelin::automation {
 
 struct Guid {
   std::uint32_t data1 = 0;
@@ -85,4 +85,4 @@ consteval Guid Guid::Parse(std::string_view text) {
   return *guid;
 }
 
-}  // namespace korvelin::picker
+}  // namespace korvelin::automation

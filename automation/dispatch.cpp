@@ -1,13 +1,13 @@
-#include "picker/dispatch.h"
+#include "automation/dispatch.h"
 
 #include <charconv>
 
+#include "automation/com_error.h"
+#include "automation/identity.h"
 #include "config/pick_config.h"
-#include "picker/com_error.h"
-#include "picker/identity.h"
 #include "picker/picker_interface.h"
 
-namespace korvelin::picker {
+namespace korvelin::automation {
 namespace {
 
 std::string Hex(DispId dispid) {
@@ -62,7 +62,7 @@ class Arguments {
   std::vector<Variant>& args_;
 };
 
-Variant InvokePicker(PickerInterface& picker, const MemberInfo& member,
+Variant InvokePicker(picker::PickerInterface& picker, const MemberInfo& member,
                      std::vector<Variant>& args) {
   Arguments a(member, args);
   switch (member.dispid) {
@@ -119,7 +119,7 @@ Variant InvokePickConfig(config::PickConfig& pickConfig, const MemberInfo& membe
 }  // namespace
 
 const InterfaceInfo& DefaultInterface(const ComObject& object) {
-  if (dynamic_cast<const PickerInterface*>(&object)) return kPickerInterface;
+  if (dynamic_cast<const picker::PickerInterface*>(&object)) return kPickerInterface;
   if (dynamic_cast<const config::PickConfig*>(&object)) return kPickConfigInterface;
   throw ComError(kNoInterface, "No such interface supported: the object is neither a " +
                                    std::string(kPickerClass.name) + " nor a " +
@@ -148,16 +148,10 @@ Variant Invoke(ComObject& object, DispId dispid, std::vector<Variant>& args) {
                                        " takes " + std::to_string(member->params.size()) + ", " +
                                        std::to_string(args.size()) + " given");
   }
-  if (auto* picker = dynamic_cast<PickerInterface*>(&object)) {
+  if (auto* picker = dynamic_cast<picker::PickerInterface*>(&object)) {
     return InvokePicker(*picker, *member, args);
   }
   return InvokePickConfig(dynamic_cast<config::PickConfig&>(object), *member, args);
 }
 
-void DispatchEventSink::OnBeginSign(std::int32_t count, std::string& newSignString) {
-  std::vector<Variant> args{count, newSignString};
-  handler_(kDispIdOnBeginSign, args);
-  newSignString = args[1].AsString();
-}
-
-}  // namespace korvelin::picker
+}  // namespace korvelin::automation

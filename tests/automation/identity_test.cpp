@@ -1,12 +1,12 @@
 // The identity table and the member tables, value for value.
-#include "picker/identity.h"
+#include "automation/identity.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace korvelin::picker {
+namespace korvelin::automation {
 namespace {
 
 // "name:type" per parameter, by-reference parameters marked "&".
@@ -137,4 +137,4 @@ TEST(IdentityTest, GuidText) {
 }
 
 }  // namespace
-}  // namespace korvelin::picker
+}  // namespace korvelin::automation

@@ -1,30 +1,31 @@
 // The class factory and the late-bound dispatch layer: creation by ProgID and class id, member
 // calls by dispatch id with converted arguments, by-reference write-back, and dispatched events.
-#include "picker/dispatch.h"
+#include "automation/dispatch.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "automation/class_factory.h"
+#include "automation/com_error.h"
+#include "automation/dispatch_event_sink.h"
+#include "automation/identity.h"
 #include "config/pick_config.h"
 #include "core/failure.h"
-#include "picker/class_factory.h"
-#include "picker/com_error.h"
-#include "picker/identity.h"
 #include "tests/picker/run_fixture.h"
 
 namespace korvelin::testing {
 namespace {
 
-using picker::ComError;
-using picker::Variant;
-using picker::VariantBool;
+using automation::ComError;
+using automation::Variant;
+using automation::VariantBool;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 // The result code of the ComError the call throws, or 0 when it throws none.
-picker::HResult CodeOf(const std::function<void()>& call) {
+automation::HResult CodeOf(const std::function<void()>& call) {
   try {
     call();
   } catch (const ComError& e) {
@@ -47,15 +48,15 @@ TEST(ClassFactoryTest, CreatesByProgIdOrClassId) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    const auto object = picker::CreateObject(c.id);
+    const auto object = automation::CreateObject(c.id);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(dynamic_cast<picker::Picker*>(object.get()) != nullptr, c.picker);
     EXPECT_EQ(dynamic_cast<config::PickConfig*>(object.get()) != nullptr, !c.picker);
-    EXPECT_EQ(&picker::DefaultInterface(*object),
-              c.picker ? &picker::kPickerInterface : &picker::kPickConfigInterface);
+    EXPECT_EQ(&automation::DefaultInterface(*object),
+              c.picker ? &automation::kPickerInterface : &automation::kPickConfigInterface);
   }
   for (const char* unknown : {"Korvelin.Picker2", "", "{29202980-2DA2-4C7B-A445-264FB11FBFE0}"}) {
-    EXPECT_EQ(CodeOf([&] { picker::CreateObject(unknown); }), picker::kClassNotRegistered)
+    EXPECT_EQ(CodeOf([&] { automation::CreateObject(unknown); }), automation::kClassNotRegistered)
         << unknown;
   }
 }
@@ -86,58 +87,60 @@ TEST(VariantTest, BooleanConversion) {
   }
   EXPECT_EQ(Variant::FromBool(true).GetBool().value, -1);
   for (const Variant& bad :
-       {Variant("yes"), Variant(std::vector<double>{1}), Variant(picker::Nothing{})}) {
-    EXPECT_EQ(CodeOf([&] { (void)bad.AsBool(); }), picker::kTypeMismatch)
+       {Variant("yes"), Variant(std::vector<double>{1}), Variant(automation::Nothing{})}) {
+    EXPECT_EQ(CodeOf([&] { (void)bad.AsBool(); }), automation::kTypeMismatch)
         << Variant::KindName(bad.kind());
   }
 }
 
 class DispatchTest : public RunFixture {
  protected:
-  Variant Call(picker::DispId dispid, std::vector<Variant> args) {
-    return picker::Invoke(*picker_, dispid, args);
+  Variant Call(automation::DispId dispid, std::vector<Variant> args) {
+    return automation::Invoke(*picker_, dispid, args);
   }
 };
 
 TEST_F(DispatchTest, ExcuteAndTheErrorStateThroughDispatch) {
-  EXPECT_EQ(Call(picker::kDispIdHasErr, {}).GetBool().value, 0);
+  EXPECT_EQ(Call(automation::kDispIdHasErr, {}).GetBool().value, 0);
   Drawing().Add(Frame("A3", {0, 0, 0}));
   const std::string config = WriteConfig("pick.xml", kOneFrameConfig);
 
   // Switches as a scripting client passes them: numbers and text as well as booleans.
   const Variant result =
-      Call(picker::kDispIdExcute, {kDrawingPath, config, Variant(std::int32_t{0}), Variant("False"),
-                                   Variant::FromBool(false), ""});
+      Call(automation::kDispIdExcute, {kDrawingPath, config, Variant(std::int32_t{0}),
+                                       Variant("False"), Variant::FromBool(false), ""});
   ASSERT_EQ(result.kind(), Variant::Kind::kDocument);
-  EXPECT_EQ(result.AsDocument()->Xml(), Call(picker::kDispIdGetResult, {}).GetString());
-  EXPECT_EQ(Call(picker::kDispIdHasErr, {}).GetBool().value, 0);
+  EXPECT_EQ(result.AsDocument()->Xml(), Call(automation::kDispIdGetResult, {}).GetString());
+  EXPECT_EQ(Call(automation::kDispIdHasErr, {}).GetBool().value, 0);
 
   registration_.reset();
-  const Variant failed = Call(picker::kDispIdExcute, {kDrawingPath, config, Variant(VariantBool{1}),
-                                                      Variant(), Variant(), ""});
+  const Variant failed =
+      Call(automation::kDispIdExcute,
+           {kDrawingPath, config, Variant(VariantBool{1}), Variant(), Variant(), ""});
   EXPECT_TRUE(failed.IsNothing());
-  EXPECT_EQ(Call(picker::kDispIdHasErr, {}).GetBool().value, -1);
-  EXPECT_THAT(Call(picker::kDispIdErrDescription, {}).GetString(),
+  EXPECT_EQ(Call(automation::kDispIdHasErr, {}).GetBool().value, -1);
+  EXPECT_THAT(Call(automation::kDispIdErrDescription, {}).GetString(),
               HasSubstr("AutoCAD.Application"));
 }
 
 TEST_F(DispatchTest, CallErrors) {
-  EXPECT_EQ(CodeOf([&] { Call(0x60030005, {}); }), picker::kMemberNotFound);
-  EXPECT_EQ(CodeOf([&] { Call(picker::kDispIdGetResult, {Variant()}); }), picker::kBadParamCount);
+  EXPECT_EQ(CodeOf([&] { Call(0x60030005, {}); }), automation::kMemberNotFound);
+  EXPECT_EQ(CodeOf([&] { Call(automation::kDispIdGetResult, {Variant()}); }),
+            automation::kBadParamCount);
   EXPECT_EQ(CodeOf([&] {
-              Call(picker::kDispIdSplitFile, {"1,2", "3,4", "f.dwf"});
+              Call(automation::kDispIdSplitFile, {"1,2", "3,4", "f.dwf"});
             }),
-            picker::kTypeMismatch);
+            automation::kTypeMismatch);
   // A failure the member throws reaches the caller unchanged.
-  EXPECT_THROW(Call(picker::kDispIdGetResult, {}), SystemError);
+  EXPECT_THROW(Call(automation::kDispIdGetResult, {}), SystemError);
 
-  EXPECT_EQ(picker::GetDispId(*picker_, "excute"), picker::kDispIdExcute);
-  EXPECT_EQ(CodeOf([&] { picker::GetDispId(*picker_, "Execute"); }), picker::kUnknownName);
+  EXPECT_EQ(automation::GetDispId(*picker_, "excute"), automation::kDispIdExcute);
+  EXPECT_EQ(CodeOf([&] { automation::GetDispId(*picker_, "Execute"); }), automation::kUnknownName);
 }
 
 TEST_F(DispatchTest, SplitFileWritesItsPointsBack) {
   std::vector<Variant> args{std::vector<double>{1, 2, 0}, std::vector<double>{3, 4, 0}, "f.dwf"};
-  const Variant split = picker::Invoke(*picker_, picker::kDispIdSplitFile, args);
+  const Variant split = automation::Invoke(*picker_, automation::kDispIdSplitFile, args);
   // Outside a run the split fails and records it.
   EXPECT_TRUE(split.IsNothing());
   EXPECT_TRUE(picker_->HasErr());
@@ -146,36 +149,37 @@ TEST_F(DispatchTest, SplitFileWritesItsPointsBack) {
 }
 
 TEST_F(DispatchTest, PickConfigThroughDispatch) {
-  const auto object = picker::CreateObject("Korvelin.PickConfig");
+  const auto object = automation::CreateObject("Korvelin.PickConfig");
   std::vector<Variant> name{"A3"};
-  EXPECT_THROW(picker::Invoke(*object, picker::kDispIdGetFrame, name), SystemError);
+  EXPECT_THROW(automation::Invoke(*object, automation::kDispIdGetFrame, name), SystemError);
 
   std::vector<Variant> path{WriteConfig("pick.xml", kOneFrameConfig)};
-  EXPECT_TRUE(picker::Invoke(*object, picker::kDispIdInit, path).IsEmpty());
-  const Variant frame = picker::Invoke(*object, picker::kDispIdGetFrame, name);
+  EXPECT_TRUE(automation::Invoke(*object, automation::kDispIdInit, path).IsEmpty());
+  const Variant frame = automation::Invoke(*object, automation::kDispIdGetFrame, name);
   ASSERT_EQ(frame.kind(), Variant::Kind::kElement);
   EXPECT_EQ(frame.AsElement().GetAttribute("Size"), "A3");
   EXPECT_EQ(name[0].GetString(), "A3");
   std::vector<Variant> template_{"DT"};
-  EXPECT_EQ(
-      picker::Invoke(*object, picker::kDispIdGetDetailBarTemplate, template_).AsElement().Name(),
-      "DetialBarTemplate");
+  EXPECT_EQ(automation::Invoke(*object, automation::kDispIdGetDetailBarTemplate, template_)
+                .AsElement()
+                .Name(),
+            "DetialBarTemplate");
   std::vector<Variant> unknown{"A4"};
-  EXPECT_TRUE(picker::Invoke(*object, picker::kDispIdGetTitleBar, unknown).IsNothing());
+  EXPECT_TRUE(automation::Invoke(*object, automation::kDispIdGetTitleBar, unknown).IsNothing());
   // A by-reference text takes only a text.
   std::vector<Variant> number{Variant(std::int32_t{3})};
-  EXPECT_EQ(CodeOf([&] { picker::Invoke(*object, picker::kDispIdGetFrame, number); }),
-            picker::kTypeMismatch);
+  EXPECT_EQ(CodeOf([&] { automation::Invoke(*object, automation::kDispIdGetFrame, number); }),
+            automation::kTypeMismatch);
 }
 
 TEST_F(DispatchTest, EventsReachADispatchSink) {
   std::vector<std::string> received;
-  const auto sink = std::make_shared<picker::DispatchEventSink>(
-      [&](picker::DispId dispid, std::vector<Variant>& args) {
+  const auto sink = std::make_shared<automation::DispatchEventSink>(
+      [&](automation::DispId dispid, std::vector<Variant>& args) {
         std::string line = std::to_string(dispid);
         for (const Variant& arg : args) line += " " + arg.AsString();
         received.push_back(line);
-        if (dispid == picker::kDispIdOnBeginSign) args[1] = Variant("Key1,1,2,3,4");
+        if (dispid == automation::kDispIdOnBeginSign) args[1] = Variant("Key1,1,2,3,4");
       });
   picker_->Advise(sink);
   Drawing().Add(FrameLayerLine());

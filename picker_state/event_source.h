@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "picker/picker_events.h"
+#include "picker_state/picker_events.h"
 
 namespace korvelin::picker {
 

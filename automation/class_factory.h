@@ -8,10 +8,10 @@
 #include <memory>
 #include <string_view>
 
+#include "automation/identity.h"
 #include "core/com_object.h"
-#include "picker/identity.h"
 
-namespace korvelin::picker {
+namespace korvelin::automation {
 
 // The class whose ProgID (letter case ignored, as the registry compares keys) or class id in
 // registry form (hex digits of either case) is `progIdOrClsid`, or nullptr.
@@ -21,4 +21,4 @@ const ClassInfo* FindClass(std::string_view progIdOrClsid);
 // has it.
 std::shared_ptr<ComObject> CreateObject(std::string_view progIdOrClsid);
 
-}  // namespace korvelin::picker
+}  // namespace korvelin::automation

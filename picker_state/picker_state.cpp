@@ -1,4 +1,4 @@
-#include "picker/picker_state.h"
+#include "picker_state/picker_state.h"
 
 #include "core/failure.h"
 

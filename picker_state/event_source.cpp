@@ -1,4 +1,4 @@
-#include "picker/event_source.h"
+#include "picker_state/event_source.h"
 
 #include <algorithm>
 

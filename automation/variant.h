@@ -20,7 +20,7 @@
 #include "host/acad_objects.h"
 #include "xml/document.h"
 
-namespace korvelin::picker {
+namespace korvelin::automation {
 
 // An automation boolean: true is -1 (all bits set), false 0; any non-zero value counts as true.
 struct VariantBool {
@@ -108,4 +108,4 @@ class Variant {
       value_;
 };
 
-}  // namespace korvelin::picker
+}  // namespace korvelin::automation

@@ -12,11 +12,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "picker/guid.h"
-#include "picker/member_table.h"
-#include "picker/picker_events.h"
+#include "automation/guid.h"
+#include "automation/member_table.h"
 
-namespace korvelin::picker {
+namespace korvelin::automation {
 
 struct TypeLibraryInfo {
   std::string_view name;
@@ -79,6 +78,55 @@ inline constexpr InterfaceInfo kPickerInterface{
 
 // ---- __Picker (events) --------------------------------------------------------------------
 
+// Dispatch ids of the events, as the event interface numbers them.
+inline constexpr DispId kDispIdOnBeginScan = 1;
+inline constexpr DispId kDispIdOnScan = 2;
+inline constexpr DispId kDispIdOnEndScan = 3;
+inline constexpr DispId kDispIdOnBeginPick = 4;
+inline constexpr DispId kDispIdOnPick = 5;
+inline constexpr DispId kDispIdOnEndPick = 6;
+inline constexpr DispId kDispIdOnBeginPickDetail = 7;
+inline constexpr DispId kDispIdOnPickDetail = 8;
+inline constexpr DispId kDispIdOnEndPickDetail = 9;
+inline constexpr DispId kDispIdOnBeginSign = 10;
+inline constexpr DispId kDispIdOnSign = 11;
+inline constexpr DispId kDispIdOnEndSign = 12;
+inline constexpr DispId kDispIdOnBeginSplit = 13;
+inline constexpr DispId kDispIdOnEndSplit = 14;
+
+inline constexpr std::array<ParamInfo, 1> kCountParams{{{"count", ValueType::kLong, false}}};
+inline constexpr std::array<ParamInfo, 2> kProgressParams{{
+    {"count", ValueType::kLong, false},
+    {"point", ValueType::kLong, false},
+}};
+inline constexpr std::array<ParamInfo, 1> kPropsParams{{{"props", ValueType::kElement, false}}};
+inline constexpr std::array<ParamInfo, 2> kBeginSignParams{{
+    {"count", ValueType::kLong, false},
+    {"newSignString", ValueType::kText, true},
+}};
+inline constexpr std::array<ParamInfo, 1> kBeginSplitParams{
+    {{"fielName", ValueType::kText, false}}};
+
+// The events in interface order.
+inline constexpr std::array<MemberInfo, 14> kPickerEventMembers{{
+    {kDispIdOnBeginScan, "OnBeginScan", MemberKind::kMethod, kCountParams, ValueType::kNone},
+    {kDispIdOnScan, "OnScan", MemberKind::kMethod, kProgressParams, ValueType::kNone},
+    {kDispIdOnEndScan, "OnEndScan", MemberKind::kMethod, {}, ValueType::kNone},
+    {kDispIdOnBeginPick, "OnBeginPick", MemberKind::kMethod, kCountParams, ValueType::kNone},
+    {kDispIdOnPick, "OnPick", MemberKind::kMethod, kProgressParams, ValueType::kNone},
+    {kDispIdOnEndPick, "OnEndPick", MemberKind::kMethod, kPropsParams, ValueType::kNone},
+    {kDispIdOnBeginPickDetail, "OnBeginPickDetail", MemberKind::kMethod, kCountParams,
+     ValueType::kNone},
+    {kDispIdOnPickDetail, "OnPickDetail", MemberKind::kMethod, kProgressParams, ValueType::kNone},
+    {kDispIdOnEndPickDetail, "OnEndPickDetail", MemberKind::kMethod, kPropsParams,
+     ValueType::kNone},
+    {kDispIdOnBeginSign, "OnBeginSign", MemberKind::kMethod, kBeginSignParams, ValueType::kNone},
+    {kDispIdOnSign, "OnSign", MemberKind::kMethod, kProgressParams, ValueType::kNone},
+    {kDispIdOnEndSign, "OnEndSign", MemberKind::kMethod, {}, ValueType::kNone},
+    {kDispIdOnBeginSplit, "OnBeginSplit", MemberKind::kMethod, kBeginSplitParams, ValueType::kNone},
+    {kDispIdOnEndSplit, "OnEndSplit", MemberKind::kMethod, {}, ValueType::kNone},
+}};
+
 inline constexpr InterfaceInfo kPickerEventsInterface{
     "__Picker", Guid::Parse("{3A16EDAE-110A-47AF-ACFC-13748F6261B7}"), false, kPickerEventMembers};
 
@@ -133,4 +181,4 @@ inline constexpr ClassInfo kPickConfigClass{"PickConfig",
 // The creatable classes, in the order a registering front end registers them.
 inline constexpr std::array<const ClassInfo*, 2> kClasses{&kPickerClass, &kPickConfigClass};
 
-}  // namespace korvelin::picker
+}  // namespace korvelin::automation

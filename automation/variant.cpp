@@ -1,12 +1,12 @@
-#include "picker/variant.h"
+#include "automation/variant.h"
 
 #include <algorithm>
 #include <cctype>
 
+#include "automation/com_error.h"
 #include "core/number.h"
-#include "picker/com_error.h"
 
-namespace korvelin::picker {
+namespace korvelin::automation {
 namespace {
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -173,4 +173,4 @@ std::shared_ptr<host::AcadEntity> Variant::AsEntity() const {
   return Get<std::shared_ptr<host::AcadEntity>>();
 }
 
-}  // namespace korvelin::picker
+}  // namespace korvelin::automation

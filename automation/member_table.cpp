@@ -1,9 +1,9 @@
-#include "picker/member_table.h"
+#include "automation/member_table.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace korvelin::picker {
+namespace korvelin::automation {
 
 const MemberInfo* FindMember(const InterfaceInfo& interface, std::string_view name) {
   for (const MemberInfo& member : interface.members) {
@@ -40,4 +40,4 @@ std::string_view ValueTypeName(ValueType type) {
   return "?";
 }
 
-}  // namespace korvelin::picker
+}  // namespace korvelin::automation

@@ -10,7 +10,7 @@
 
 #include "core/failure.h"
 
-namespace korvelin::picker {
+namespace korvelin::automation {
 
 using HResult = std::uint32_t;
 
@@ -30,4 +30,4 @@ class ComError : public Failure {
   HResult code_;
 };
 
-}  // namespace korvelin::picker
+}  // namespace korvelin::automation

@@ -1,5 +1,5 @@
 // The shape of an automation interface as data: its members with their dispatch ids, kinds,
-// parameters and result types. The identity tables (identity.h, picker_events.h) are written in
+// parameters and result types. The identity tables (identity.h) are written in
 // these types, and the dispatch layer (dispatch.h) checks and converts arguments by them.
 //
 // Plain constant data, no behaviour beyond lookups. Thread-compatible.
@@ -9,9 +9,9 @@
 #include <span>
 #include <string_view>
 
-#include "picker/guid.h"
+#include "automation/guid.h"
 
-namespace korvelin::picker {
+namespace korvelin::automation {
 
 using DispId = std::int32_t;
 
@@ -68,4 +68,4 @@ const MemberInfo* FindMember(const InterfaceInfo& interface, std::string_view na
 // Text of a value type as an interface description writes it ("boolean", "IXMLDOMElement", ...).
 std::string_view ValueTypeName(ValueType type);
 
-}  // namespace korvelin::picker
+}  // namespace korvelin::automation

@@ -1,4 +1,4 @@
-#include "picker/selection_sets.h"
+#include "picker_state/selection_sets.h"
 
 #include "core/number.h"
 

@@ -13,7 +13,7 @@
 
 #include "config/pick_config.h"
 #include "host/acad_objects.h"
-#include "picker/event_source.h"
+#include "picker_state/event_source.h"
 #include "xml/document.h"
 
 namespace korvelin::picker {
