@@ -178,8 +178,11 @@ Box ExtentsOf(const Shape& shape) {
           box = TextExtentsOf(LayoutText(s));
         } else if constexpr (std::is_same_v<T, ImageShape>) {
           box = ImageExtents(s);
+        } else if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, InsertShape>) {
+          // Empty: nothing to measure, or an insert the drawing tier expands.
+        } else {
+          static_assert(kUnhandledShape<T>, "every shape kind needs its case in ExtentsOf");
         }
-        // std::monostate and InsertShape: empty; the drawing tier expands inserts.
         return box;
       },
       shape);

@@ -209,8 +209,25 @@ struct InsertShape {
   double rowSpacing = 0.0;
 };
 
-using Shape = std::variant<std::monostate, PointShape, LineShape, CircleShape, ArcShape,
-                           EllipseShape, PolylineShape, SplineShape, SolidShape, HatchShape,
-                           TextShape, MTextShape, ImageShape, InsertShape>;
+#ifdef KORVELIN_UNCOVERED_SHAPE_KIND
+// Only in the build check that proves every visitor over Shape lists every kind.
+struct UncoveredShape {};
+#define KORVELIN_EXTRA_SHAPE_KINDS , UncoveredShape
+#else
+#define KORVELIN_EXTRA_SHAPE_KINDS
+#endif
+
+// The closed set of shape kinds. Every visitor over it (extents, tessellation, transform) has a
+// branch per kind and ends in `static_assert(kUnhandledShape<T>)`, so a kind added here without
+// its case in each of them does not build.
+using Shape =
+    std::variant<std::monostate, PointShape, LineShape, CircleShape, ArcShape, EllipseShape,
+                 PolylineShape, SplineShape, SolidShape, HatchShape, TextShape, MTextShape,
+                 ImageShape, InsertShape KORVELIN_EXTRA_SHAPE_KINDS>;
+
+// False for every type: the last branch of a visitor over Shape, reached only by a kind that has
+// no branch of its own.
+template <class T>
+inline constexpr bool kUnhandledShape = false;
 
 }  // namespace korvelin::engine::geometry

@@ -589,6 +589,13 @@ Tessellation Tessellate(const Shape& shape, double tolerance) {
             out.patternSegments = std::move(pattern.segments);
             out.capped = pattern.capped;
           }
+        } else if constexpr (std::is_same_v<T, TextShape> || std::is_same_v<T, MTextShape> ||
+                             std::is_same_v<T, ImageShape> || std::is_same_v<T, InsertShape> ||
+                             std::is_same_v<T, std::monostate>) {
+          // No strokes: text and images are drawn by the plot front end, inserts are expanded
+          // by the drawing tier.
+        } else {
+          static_assert(kUnhandledShape<T>, "every shape kind needs its case in Tessellate");
         }
       },
       shape);

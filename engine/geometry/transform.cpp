@@ -414,9 +414,10 @@ Shape Transformed(const Shape& shape, const Affine2D& xf, double flattenToleranc
           out.u = xf.ApplyVector(s.u);
           out.v = xf.ApplyVector(s.v);
           return out;
-        } else {
-          static_assert(std::is_same_v<T, InsertShape>);
+        } else if constexpr (std::is_same_v<T, InsertShape>) {
           return MapInsert(s, xf);
+        } else {
+          static_assert(kUnhandledShape<T>, "every shape kind needs its case in Transformed");
         }
       },
       shape);
