@@ -57,9 +57,9 @@ struct Snippet {
   const char* entity;  // compact tags of the entity (and its followers)
   const char* objectName;
   bool (*kind)(const geometry::Shape&);
-  std::optional<Box> box;      // exact extents; nullopt: only "not empty" (text, font-dependent)
-  std::size_t polylines = 0;   // tessellation: stroked polylines
-  std::size_t filled = 0;      // tessellation: filled rings
+  std::optional<Box> box;     // exact extents; nullopt: only "not empty" (text, font-dependent)
+  std::size_t polylines = 0;  // tessellation: stroked polylines
+  std::size_t filled = 0;     // tessellation: filled rings
 };
 
 Box B(double minX, double minY, double maxX, double maxY) {
@@ -73,8 +73,8 @@ const Snippet kSnippets[] = {
     {"line r12", "AC1009", "0 LINE|8 0|10 1|20 2|30 0|11 4|21 6|31 0", "AcDbLine",
      Holds<geometry::LineShape>, B(1, 2, 4, 6), 1, 0},
     {"line r2000", "AC1015",
-     "0 LINE|5 30|330 1F|100 AcDbEntity|8 0|100 AcDbLine|10 1|20 2|30 0|11 4|21 6|31 0",
-     "AcDbLine", Holds<geometry::LineShape>, B(1, 2, 4, 6), 1, 0},
+     "0 LINE|5 30|330 1F|100 AcDbEntity|8 0|100 AcDbLine|10 1|20 2|30 0|11 4|21 6|31 0", "AcDbLine",
+     Holds<geometry::LineShape>, B(1, 2, 4, 6), 1, 0},
     {"point", "AC1015", "0 POINT|5 30|100 AcDbEntity|8 0|100 AcDbPoint|10 3|20 4|30 0", "AcDbPoint",
      Holds<geometry::PointShape>, B(3, 4, 3, 4), 1, 0},
     {"circle", "AC1015", "0 CIRCLE|5 30|100 AcDbEntity|8 0|100 AcDbCircle|10 0|20 0|30 0|40 2",
@@ -127,8 +127,8 @@ const Snippet kSnippets[] = {
      "100 AcDbAttributeDefinition|3 Prompt|2 TAG|70 0",
      "AcDbAttributeDefinition", Holds<geometry::TextShape>, std::nullopt, 0, 0},
     {"mtext", "AC1015",
-     "0 MTEXT|5 30|100 AcDbEntity|8 0|100 AcDbMText|10 1|20 1|30 0|40 2|41 10|71 1|1 AB", "AcDbMText",
-     Holds<geometry::MTextShape>, std::nullopt, 0, 0},
+     "0 MTEXT|5 30|100 AcDbEntity|8 0|100 AcDbMText|10 1|20 1|30 0|40 2|41 10|71 1|1 AB",
+     "AcDbMText", Holds<geometry::MTextShape>, std::nullopt, 0, 0},
     {"image", "AC1015",
      "0 IMAGE|5 30|100 AcDbEntity|8 0|100 AcDbRasterImage|90 0|10 0|20 0|30 0|11 0.5|21 0|31 0|"
      "12 0|22 0.5|32 0|13 10|23 4",
@@ -195,7 +195,8 @@ TEST(EntitySnippets, DecodeMeasureAndTessellateEveryEntityType) {
 TEST(EntitySnippets, AttributesAndTextsKeepTheirPlaces) {
   // The insert's box holds its attribute (at 20,20) besides its block (10,10 .. 11,11); a text
   // starts at its insertion point whichever form it is written in.
-  auto insert = Drawing::FromBytes(DrawingWith("AC1015", Named("insert with attribute r2000").entity), "attrib.dxf");
+  auto insert = Drawing::FromBytes(
+      DrawingWith("AC1015", Named("insert with attribute r2000").entity), "attrib.dxf");
   const EntityId refId = insert->ModelSpace().entities.front();
   const Entity& ref = insert->GetEntity(refId);
   ASSERT_EQ(ref.attributes.size(), 1u);
@@ -210,7 +211,8 @@ TEST(EntitySnippets, AttributesAndTextsKeepTheirPlaces) {
   for (const char* version : {"AC1009", "AC1015"}) {
     SCOPED_TRACE(version);
     auto text = Drawing::FromBytes(
-        DrawingWith(version, Named(version == std::string("AC1009") ? "text r12" : "text r2000").entity),
+        DrawingWith(version,
+                    Named(version == std::string("AC1009") ? "text r12" : "text r2000").entity),
         "text.dxf");
     const EntityId id = text->ModelSpace().entities.front();
     const Entity& e = text->GetEntity(id);
