@@ -203,6 +203,8 @@ std::string GeneralHelp() {
          "                          result document\n"
          "  plot DRAWING --window X1,Y1,X2,Y2 --output FILE.svg|FILE.dwf\n"
          "                          plot a window of the drawing\n"
+         "  check DRAWING [options] show what a run would read from each frame, with a\n"
+         "                          picture per frame, and the configuration's faults\n"
          "\n"
          "`korvelin COMMAND --help` describes a command.\n";
 }

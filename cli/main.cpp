@@ -8,21 +8,43 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/check_command.h"
+#include "cli/check_options.h"
 #include "cli/plot_command.h"
 #include "cli/run_command.h"
 
-int main(int argc, char** argv) {
-  using namespace korvelin::cli;
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  const Command command = ParseArguments(arguments);
+namespace {
+
+using namespace korvelin::cli;
+
+// Prints a help text or a usage error; true when the command line was one of them.
+template <typename CommandLine>
+bool Answered(const CommandLine& command, int& status) {
   if (const auto* help = std::get_if<HelpRequest>(&command)) {
     std::cout << help->text;
-    return kExitOk;
+    status = kExitOk;
+    return true;
   }
   if (const auto* usage = std::get_if<UsageError>(&command)) {
     std::cerr << "korvelin: " << usage->message << "\n(`korvelin --help` lists the commands)\n";
-    return kExitUsage;
+    status = kExitUsage;
+    return true;
   }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  int status = kExitOk;
+  if (!arguments.empty() && arguments[0] == "check") {
+    const CheckCommandLine command = ParseCheckArguments(arguments);
+    if (Answered(command, status)) return status;
+    return CheckCommand(std::get<CheckOptions>(command), std::cout, std::cerr);
+  }
+  const Command command = ParseArguments(arguments);
+  if (Answered(command, status)) return status;
   if (const auto* run = std::get_if<RunOptions>(&command)) {
     return RunCommand(*run, std::cout, std::cerr, isatty(fileno(stderr)) != 0);
   }

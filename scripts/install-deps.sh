@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14
   python3 python3-ezdxf python3-matplotlib
-  librsvg2-bin librecad-data unzip
+  librsvg2-bin librsvg2-dev nlohmann-json3-dev librecad-data unzip
 )
 
 missing=()
