@@ -1,4 +1,5 @@
-// Decoding of one entity's tags into an Entity record and its geometry::Shape.
+// Decoding of one entity's tags into an Entity record and its geometry::Shape: the fields every
+// entity has, then its type's row of the registry (entity_types.h) for its name and shape.
 //
 // The decoder reads tags through TagValue views, so it serves entities read from the file and
 // entities the session added (canonical tags) alike. It is not the Drawing: it resolves no
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/drawing/entity_types.h"
 #include "engine/drawing/records.h"
 #include "engine/dxf/dxf_file.h"
 #include "engine/dxf/structure.h"
@@ -19,15 +21,8 @@
 
 namespace korvelin::engine::drawing {
 
-// The name the CAD host reports for an entity of DXF `type` ("TEXT" -> "AcDbText"); `flags70` is
-// the entity's 70 value, which tells dimension kinds and polyline kinds apart.
-std::string ObjectNameOf(std::string_view type, int flags70);
-
 // Replaces %%d, %%p, %%c, %%%, %%nnn and drops %%u/%%o/%%k in single-line text.
 std::string ReplaceSpecialCodes(std::string_view text);
-
-// The path of an IMAGEDEF by handle, empty when unknown.
-using ImagePathLookup = std::function<std::string(std::uint64_t)>;
 
 // Fills `entity` from `tags` (the entity's own tags starting with its 0 tag) and
 // `followerTags` (for POLYLINE: each VERTEX's tags). Throws dxf::DxfError for a bad number.

@@ -1,0 +1,112 @@
+#include "engine/drawing/entity_types.h"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/drawing/shape_decoders.h"
+
+namespace korvelin::engine::drawing {
+namespace {
+
+// POLYLINE: 70 tells 3D polylines, meshes and polyface meshes from 2D polylines.
+std::string_view PolylineName(const TagFields& f) {
+  const auto flags = f.Int(70, 0);
+  if (flags & 8) return "AcDb3dPolyline";
+  if (flags & 16) return "AcDbPolygonMesh";
+  if (flags & 64) return "AcDbPolyFaceMesh";
+  return "AcDb2dPolyline";
+}
+
+// DIMENSION: the low three bits of 70 are its kind.
+std::string_view DimensionName(const TagFields& f) {
+  switch (f.Int(70, 0) & 7) {
+    case 0:
+      return "AcDbRotatedDimension";
+    case 1:
+      return "AcDbAlignedDimension";
+    case 2:
+      return "AcDb2LineAngularDimension";
+    case 3:
+      return "AcDbDiametricDimension";
+    case 4:
+      return "AcDbRadialDimension";
+    case 5:
+      return "AcDb3PointAngularDimension";
+    default:
+      return "AcDbOrdinateDimension";
+  }
+}
+
+// clang-format off
+constexpr EntityType kTypes[] = {
+    {"3DFACE",                 "AcDbFace",                 nullptr,       DecodeFace},
+    {"3DSOLID",                "AcDb3dSolid"},
+    {"ACAD_TABLE",             "AcDbTable"},
+    {"ARC",                    "AcDbArc",                  nullptr,       DecodeArc},
+    {"ARC_DIMENSION",          "AcDbArcDimension"},
+    {"ATTDEF",                 "AcDbAttributeDefinition",  nullptr,       DecodeAttribute, TextKind::kSingle},
+    {"ATTRIB",                 "AcDbAttribute",            nullptr,       DecodeAttribute, TextKind::kSingle},
+    {"CIRCLE",                 "AcDbCircle",               nullptr,       DecodeCircle},
+    {"DIMENSION",              {},                         DimensionName, DecodeDimension},
+    {"ELLIPSE",                "AcDbEllipse",              nullptr,       DecodeEllipse},
+    {"HATCH",                  "AcDbHatch",                nullptr,       DecodeHatch},
+    {"IMAGE",                  "AcDbRasterImage",          nullptr,       DecodeImage},
+    {"INSERT",                 "AcDbBlockReference",       nullptr,       DecodeInsert},
+    {"LARGE_RADIAL_DIMENSION", "AcDbRadialDimensionLarge"},
+    {"LINE",                   "AcDbLine",                 nullptr,       DecodeLine},
+    {"LWPOLYLINE",             "AcDbPolyline",             nullptr,       DecodeLwPolyline},
+    {"MLEADER",                "AcDbMLeader"},
+    {"MTEXT",                  "AcDbMText",                nullptr,       DecodeMText,     TextKind::kMText},
+    {"MULTILEADER",            "AcDbMLeader"},
+    {"OLE2FRAME",              "AcDbOle2Frame"},
+    {"OLEFRAME",               "AcDbOleFrame"},
+    {"POINT",                  "AcDbPoint",                nullptr,       DecodePoint},
+    {"POLYLINE",               {},                         PolylineName,  DecodePolyline},
+    {"SOLID",                  "AcDbSolid",                nullptr,       DecodeSolid},
+    {"SPLINE",                 "AcDbSpline",               nullptr,       DecodeSpline},
+    {"TEXT",                   "AcDbText",                 nullptr,       DecodeText,      TextKind::kSingle},
+    {"TOLERANCE",              "AcDbFcf"},
+    {"TRACE",                  "AcDbTrace",                nullptr,       DecodeSolid},
+    {"VIEWPORT",               "AcDbViewport"},
+};
+// clang-format on
+
+constexpr bool Sorted() {
+  for (std::size_t i = 1; i < std::size(kTypes); ++i) {
+    if (!(kTypes[i - 1].dxfType < kTypes[i].dxfType)) return false;
+  }
+  return true;
+}
+static_assert(Sorted(), "the entity types are sorted by name, once each, for the lookup");
+
+std::string CamelCase(std::string_view type) {
+  std::string out;
+  bool upper = true;
+  for (char c : type) {
+    if (c == '_') {
+      upper = true;
+      continue;
+    }
+    if (c >= 'A' && c <= 'Z' && !upper) c = static_cast<char>(c - 'A' + 'a');
+    out += c;
+    upper = false;
+  }
+  return out;
+}
+
+}  // namespace
+
+const EntityType* FindEntityType(std::string_view dxfType) {
+  const auto* it =
+      std::lower_bound(std::begin(kTypes), std::end(kTypes), dxfType,
+                       [](const EntityType& row, std::string_view name) { return row.dxfType < name; });
+  return it != std::end(kTypes) && it->dxfType == dxfType ? it : nullptr;
+}
+
+std::string ObjectNameOf(const EntityType* type, std::string_view dxfType,
+                         const TagFields& fields) {
+  if (type == nullptr) return "AcDb" + CamelCase(dxfType);
+  return std::string(type->objectNameOf != nullptr ? type->objectNameOf(fields) : type->objectName);
+}
+
+}  // namespace korvelin::engine::drawing

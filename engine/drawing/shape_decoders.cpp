@@ -1,0 +1,199 @@
+#include "engine/drawing/shape_decoders.h"
+
+#include <cmath>
+
+#include "engine/drawing/entity_decoder.h"
+#include "engine/dxf/group_code.h"
+
+namespace korvelin::engine::drawing {
+namespace {
+
+using dxf::TagValue;
+using namespace geometry;
+
+constexpr double kPi = 3.14159265358979323846;
+
+TextShape TextOf(const TagFields& f, bool attribute, const std::string& text) {
+  TextShape t;
+  t.text = ReplaceSpecialCodes(text);
+  t.insert = f.Point(10);
+  t.hasAlignPoint = f.Has(11);
+  t.alignPoint = f.Point(11);
+  t.height = f.Double(40, 1.0);
+  t.widthFactor = f.Double(41, 1.0);
+  t.rotation = f.Double(50, 0.0);
+  t.oblique = f.Double(51, 0.0);
+  t.style = f.Str(7);
+  auto generation = f.Int(71, 0);
+  t.backward = (generation & 2) != 0;
+  t.upsideDown = (generation & 4) != 0;
+  t.horizontalJustification = static_cast<int>(f.Int(72, 0));
+  t.verticalJustification = static_cast<int>(f.Int(attribute ? 74 : 73, 0));
+  return t;
+}
+
+PolylineShape LwPolylineOf(const TagFields& f) {
+  PolylineShape p;
+  auto flags = f.Int(70, 0);
+  p.closed = (flags & 1) != 0;
+  p.constantWidth = f.Double(43, 0.0);
+  p.elevation = f.Double(38, 0.0);
+  for (std::size_t i = 1; i < f.Size(); ++i) {
+    int code = f.Code(i);
+    if (code == dxf::kXDataAppCode) break;
+    if (code == 10) {
+      p.vertices.push_back(PolylineVertex{{f.D(i), 0.0}});
+    } else if (!p.vertices.empty()) {
+      PolylineVertex& v = p.vertices.back();
+      if (code == 20)
+        v.point.y = f.D(i);
+      else if (code == 40)
+        v.startWidth = f.D(i);
+      else if (code == 41)
+        v.endWidth = f.D(i);
+      else if (code == 42)
+        v.bulge = f.D(i);
+    }
+  }
+  return p;
+}
+
+SplineShape SplineOf(const TagFields& f) {
+  SplineShape s;
+  auto flags = f.Int(70, 0);
+  s.closed = (flags & 1) != 0;
+  s.rational = (flags & 4) != 0;
+  s.degree = static_cast<int>(f.Int(71, 3));
+  for (std::size_t i = 1; i < f.Size(); ++i) {
+    int code = f.Code(i);
+    if (code == dxf::kXDataAppCode) break;
+    if (code == 40)
+      s.knots.push_back(f.D(i));
+    else if (code == 41)
+      s.weights.push_back(f.D(i));
+    else if (code == 10)
+      s.controlPoints.push_back(f.PointAt(i));
+    else if (code == 11)
+      s.fitPoints.push_back(f.PointAt(i));
+  }
+  return s;
+}
+
+}  // namespace
+
+Shape DecodeLine(const ShapeSource& s) { return LineShape{s.fields.Point(10), s.fields.Point(11)}; }
+
+Shape DecodePoint(const ShapeSource& s) { return PointShape{s.fields.Point(10)}; }
+
+Shape DecodeCircle(const ShapeSource& s) {
+  return CircleShape{s.fields.Point(10), s.fields.Double(40, 0.0)};
+}
+
+Shape DecodeArc(const ShapeSource& s) {
+  const TagFields& f = s.fields;
+  return ArcShape{f.Point(10), f.Double(40, 0.0), f.Double(50, 0.0), f.Double(51, 360.0)};
+}
+
+Shape DecodeEllipse(const ShapeSource& s) {
+  const TagFields& f = s.fields;
+  return EllipseShape{f.Point(10), f.Point(11), f.Double(40, 1.0), f.Double(41, 0.0),
+                      f.Double(42, 2 * kPi)};
+}
+
+Shape DecodeLwPolyline(const ShapeSource& s) { return LwPolylineOf(s.fields); }
+
+Shape DecodePolyline(const ShapeSource& s) {
+  const TagFields& f = s.fields;
+  PolylineShape p;
+  p.closed = (f.Int(70, 0) & 1) != 0;
+  p.elevation = f.Point(10).z;
+  for (const auto& vertexTags : s.followerTags) {
+    TagFields v(s.file, vertexTags);
+    if (v.Size() == 0 || vertexTags[0].bytes != "VERTEX") continue;
+    if (v.Int(70, 0) & 16) continue;  // spline frame control point, not on the curve
+    Vec3 pt = v.Point(10);
+    p.vertices.push_back(
+        PolylineVertex{{pt.x, pt.y}, v.Double(42, 0.0), v.Double(40, 0.0), v.Double(41, 0.0)});
+  }
+  return p;
+}
+
+Shape DecodeSpline(const ShapeSource& s) { return SplineOf(s.fields); }
+
+Shape DecodeSolid(const ShapeSource& s) {
+  const TagFields& f = s.fields;
+  SolidShape solid;
+  solid.corners = {f.Point(10), f.Point(11), f.Point(12), f.Point(13, f.Point(12))};
+  return solid;
+}
+
+Shape DecodeFace(const ShapeSource& s) {
+  const TagFields& f = s.fields;
+  PolylineShape p;
+  p.closed = true;
+  for (int code : {10, 11, 12, 13}) {
+    Vec3 pt = f.Point(code, f.Point(12));
+    p.vertices.push_back(PolylineVertex{{pt.x, pt.y}});
+  }
+  return p;
+}
+
+Shape DecodeText(const ShapeSource& s) { return TextOf(s.fields, false, s.text); }
+
+Shape DecodeAttribute(const ShapeSource& s) { return TextOf(s.fields, true, s.text); }
+
+Shape DecodeMText(const ShapeSource& s) {
+  const TagFields& f = s.fields;
+  MTextShape m;
+  m.text = s.text;
+  m.insert = f.Point(10);
+  m.height = f.Double(40, 1.0);
+  m.referenceWidth = f.Double(41, 0.0);
+  m.attachment = static_cast<int>(f.Int(71, 1));
+  m.rotation = f.Double(50, 0.0);
+  if (f.Has(11)) {
+    Vec3 dir = f.Point(11);
+    if (dir.x != 0.0 || dir.y != 0.0) m.rotation = std::atan2(dir.y, dir.x) * 180.0 / kPi;
+  }
+  m.lineSpacingFactor = f.Double(44, 1.0);
+  m.style = f.Str(7);
+  return m;
+}
+
+Shape DecodeImage(const ShapeSource& s) {
+  const TagFields& f = s.fields;
+  ImageShape img;
+  img.insert = f.Point(10);
+  img.u = f.Point(11);
+  img.v = f.Point(12);
+  img.pixelsU = f.Double(13, 0.0);
+  img.pixelsV = f.Double(23, 0.0);
+  if (std::size_t i = f.Find(340); i != TagFields::npos && s.imagePath) {
+    img.path = s.imagePath(f.H(i));
+  }
+  return img;
+}
+
+Shape DecodeInsert(const ShapeSource& s) {
+  const TagFields& f = s.fields;
+  InsertShape ins;
+  ins.blockName = f.Str(2);
+  ins.insert = f.Point(10);
+  ins.scale = {f.Double(41, 1.0), f.Double(42, 1.0), f.Double(43, 1.0)};
+  ins.rotation = f.Double(50, 0.0);
+  ins.columns = static_cast<int>(f.Int(70, 1));
+  ins.rows = static_cast<int>(f.Int(71, 1));
+  ins.columnSpacing = f.Double(44, 0.0);
+  ins.rowSpacing = f.Double(45, 0.0);
+  if (ins.columns < 1) ins.columns = 1;
+  if (ins.rows < 1) ins.rows = 1;
+  return ins;
+}
+
+Shape DecodeDimension(const ShapeSource& s) {
+  InsertShape ins;
+  ins.blockName = s.fields.Str(2);
+  return ins;
+}
+
+}  // namespace korvelin::engine::drawing
