@@ -1,6 +1,7 @@
 #include "engine/drawing/drawing.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -351,7 +352,10 @@ void Drawing::Load() {
     seed = static_cast<std::int64_t>(file_.Handle(v->values.begin));
   }
   s.fileHandSeed = static_cast<std::uint64_t>(seed);
-  nextHandle_ = std::max<std::uint64_t>({s.fileHandSeed, maxHandle + 1, 1});
+  // 0 marks a drawing whose handles are used up (its largest is the largest there is).
+  nextHandle_ = maxHandle == std::numeric_limits<std::uint64_t>::max()
+                    ? 0
+                    : std::max<std::uint64_t>({s.fileHandSeed, maxHandle + 1, 1});
   s.openedNextHandle = nextHandle_;
 }
 
@@ -646,6 +650,12 @@ EntityId Drawing::FindEntityId(std::uint64_t handle) const {
 // ---- Adding ----
 
 std::uint64_t Drawing::NewHandle() {
+  // The largest handle is never issued: $HANDSEED, one past the last handle, must still hold.
+  if (nextHandle_ == 0 || nextHandle_ == std::numeric_limits<std::uint64_t>::max()) {
+    throw dxf::DxfError("drawing " + file_.Name() +
+                        " has no free handle left ($HANDSEED is at the largest handle), so "
+                        "nothing can be added to it");
+  }
   state_->modified = true;
   return nextHandle_++;
 }

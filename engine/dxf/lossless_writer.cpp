@@ -1,13 +1,6 @@
 #include "engine/dxf/lossless_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <sys/stat.h>
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 
 #include "engine/dxf/dxf_error.h"
 #include "engine/dxf/group_code.h"
@@ -15,25 +8,6 @@
 
 namespace korvelin::engine::dxf {
 namespace {
-
-std::function<void(SaveStage)>& SaveHook() {
-  static std::function<void(SaveStage)> hook;
-  return hook;
-}
-
-const char* StageName(SaveStage stage) {
-  switch (stage) {
-    case SaveStage::kCreate:
-      return "creating the temporary file";
-    case SaveStage::kWrite:
-      return "writing";
-    case SaveStage::kSync:
-      return "flushing to disk";
-    case SaveStage::kRename:
-      return "replacing the target";
-  }
-  return "saving";
-}
 
 struct Edit {
   std::size_t begin;
@@ -122,78 +96,6 @@ std::string RenderedFile::Join() const {
   out.reserve(Size());
   for (std::string_view piece : pieces_) out += piece;
   return out;
-}
-
-void SetSaveHookForTesting(std::function<void(SaveStage)> hook) { SaveHook() = std::move(hook); }
-
-void SaveAtomically(const std::filesystem::path& target, std::string_view bytes) {
-  SaveAtomically(target, std::span<const std::string_view>(&bytes, 1));
-}
-
-void SaveAtomically(const std::filesystem::path& target, std::span<const std::string_view> pieces) {
-  static std::atomic<unsigned> counter{0};
-  std::filesystem::path dir = target.parent_path();
-  std::filesystem::path temp = dir / ("." + target.filename().string() + ".saving-" +
-                                      std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  int fd = -1;
-  SaveStage stage = SaveStage::kCreate;
-  auto fail = [&](const std::string& why) -> DxfError {
-    if (fd >= 0) ::close(fd);
-    if (stage != SaveStage::kCreate || fd >= 0) ::unlink(temp.c_str());
-    return DxfError("cannot save drawing " + target.string() + ": " + StageName(stage) +
-                    " failed: " + why);
-  };
-  auto step = [&](SaveStage next) {
-    stage = next;
-    if (SaveHook()) SaveHook()(next);
-  };
-  try {
-    step(SaveStage::kCreate);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) throw fail(std::strerror(errno));
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-    step(SaveStage::kWrite);
-    // Written in slices, each handed to the disk at once, so the final fsync waits only for the
-    // last ones instead of the whole file.
-    constexpr std::size_t kSlice = std::size_t{2} << 20;
-    std::size_t done = 0;  // bytes of the file written
-    std::size_t flushed = 0;
-    for (std::string_view piece : pieces) {
-      std::size_t at = 0;
-      while (at < piece.size()) {
-        ssize_t n = ::write(fd, piece.data() + at, std::min(kSlice, piece.size() - at));
-        if (n < 0) {
-          if (errno == EINTR) continue;
-          throw fail(std::strerror(errno));
-        }
-        at += static_cast<std::size_t>(n);
-        done += static_cast<std::size_t>(n);
-        if (done - flushed >= kSlice) {
-          ::sync_file_range(fd, static_cast<off_t>(flushed), static_cast<off_t>(done - flushed),
-                            SYNC_FILE_RANGE_WRITE);
-          flushed = done;
-        }
-      }
-    }
-    step(SaveStage::kSync);
-    if (::fsync(fd) != 0) throw fail(std::strerror(errno));
-    int rc = ::close(fd);
-    fd = -1;
-    if (rc != 0) throw fail(std::strerror(errno));
-    step(SaveStage::kRename);
-    if (::rename(temp.c_str(), target.c_str()) != 0) throw fail(std::strerror(errno));
-  } catch (const DxfError&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw fail(e.what());
-  }
-  // Make the rename itself durable; a failure here leaves a complete file, so it is not fatal.
-  int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
 }
 
 }  // namespace korvelin::engine::dxf

@@ -3,20 +3,19 @@
 // A PatchSet lists changes against the original tags: replace a tag's value, replace a range of
 // tags, insert new tags after a tag. Everything between patches is copied byte for byte, so a
 // file saved with no patches is identical to the original and a changed file differs only
-// where it was changed. SaveAtomically writes to a temporary file beside the target, flushes
-// and fsyncs it, then renames it over the target; on any failure the temporary is removed, the
-// target is left as it was and DxfError is thrown. A PatchSet is a plain value; one thread.
+// where it was changed. SaveAtomically (atomic_save.h) puts the result on disk. A PatchSet is a
+// plain value; one thread.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/dxf/atomic_save.h"
 #include "engine/dxf/dxf_file.h"
 #include "engine/dxf/structure.h"
 #include "engine/dxf/tag.h"
@@ -69,17 +68,5 @@ class PatchSet {
   std::map<std::size_t, std::pair<std::size_t, std::vector<NewTag>>> ranges_;  // begin -> end, tags
   std::map<std::size_t, std::vector<NewTag>> inserts_;
 };
-
-// Where SaveAtomically is; a test hook may fail at any of these.
-enum class SaveStage { kCreate, kWrite, kSync, kRename };
-
-// Writes `bytes`, or `pieces` one after another, to `target` atomically (see the file comment).
-// Throws DxfError naming the target and the failed step.
-void SaveAtomically(const std::filesystem::path& target, std::string_view bytes);
-void SaveAtomically(const std::filesystem::path& target, std::span<const std::string_view> pieces);
-
-// A hook called before each stage of every save; a hook that throws makes that stage fail as a
-// real failure would. Pass an empty function to remove it. For tests only; not thread-safe.
-void SetSaveHookForTesting(std::function<void(SaveStage)> hook);
 
 }  // namespace korvelin::engine::dxf

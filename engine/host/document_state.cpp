@@ -32,8 +32,8 @@ void LoadSpace(const drawing::Drawing& drawing, const drawing::Space& space, Spa
 
 }  // namespace
 
-DocumentState::DocumentState(std::unique_ptr<drawing::Drawing> drawing)
-    : drawing_(std::move(drawing)) {
+DocumentState::DocumentState(std::unique_ptr<drawing::Drawing> drawing, dxf::DrawingLock lock)
+    : drawing_(std::move(drawing)), lock_(std::move(lock)) {
   LoadSpace(*drawing_, drawing_->ModelSpace(), modelIndex_);
   LoadSpace(*drawing_, drawing_->PaperSpace(), paperIndex_);
 }
@@ -45,6 +45,7 @@ drawing::Drawing& DocumentState::Live(std::string_view member) {
 
 void DocumentState::MarkClosed() {
   drawing_.reset();
+  lock_.Release();
   modelIndex_ = SpaceIndex();
   paperIndex_ = SpaceIndex();
   addedBoxes_.clear();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/drawing/drawing.h"
+#include "engine/dxf/drawing_lock.h"
 #include "engine/dxf/dxf_error.h"
 #include "engine/host/space_index.h"
 #include "host/host_error.h"
@@ -60,15 +61,17 @@ struct SelectionSetData {
 
 class DocumentState {
  public:
-  // Takes over an opened drawing and bulk-loads the window index of each space.
-  explicit DocumentState(std::unique_ptr<drawing::Drawing> drawing);
+  // Takes over an opened drawing and bulk-loads the window index of each space. `lock` says
+  // whether the drawing is open for writing (held) or read-only because another program has it.
+  explicit DocumentState(std::unique_ptr<drawing::Drawing> drawing, dxf::DrawingLock lock = {});
 
   // The drawing, for a call named `member` ("AcadSelectionSet.Select"). Throws HostError naming
   // the member when the document is closed.
   drawing::Drawing& Live(std::string_view member);
   bool IsOpen() const { return drawing_ != nullptr; }
-  // Releases the drawing; every later Live() throws.
+  // Releases the drawing and its lock; every later Live() throws.
   void MarkClosed();
+  const dxf::DrawingLock& Lock() const { return lock_; }
 
   // The index of the model space or the active paper space.
   SpaceIndex& Index(drawing::SpaceKind space) {
@@ -91,6 +94,7 @@ class DocumentState {
 
  private:
   std::unique_ptr<drawing::Drawing> drawing_;
+  dxf::DrawingLock lock_;
   SpaceIndex modelIndex_;
   SpaceIndex paperIndex_;
   std::map<drawing::EntityId, geometry::Box> addedBoxes_;

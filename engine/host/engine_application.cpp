@@ -20,7 +20,10 @@ class EngineDocuments : public host::AcadDocuments {
   std::shared_ptr<host::AcadDocument> Open(const std::string& name) override {
     auto state = HostCall("AcadDocuments.Open", [&] {
       if (name.empty()) throw host::HostError("AcadDocuments.Open: the file name is empty");
-      return std::make_shared<DocumentState>(drawing::Drawing::Open(name));
+      // Locked before it is read, so that what is read is what the lock covers; a drawing that
+      // another program has open for writing opens read-only.
+      dxf::DrawingLock lock = dxf::DrawingLock::TryAcquire(name);
+      return std::make_shared<DocumentState>(drawing::Drawing::Open(name), std::move(lock));
     });
     application_->OpenDocuments().push_back(state);
     std::weak_ptr<EngineApplication> application = application_;

@@ -106,31 +106,36 @@ class SpaceBlock : public host::AcadBlock {
                               " has no CLASSES section to declare raster images in");
       }
 
+      // Every handle is taken before anything is added, so that a drawing running out of
+      // handles fails here with nothing of the image in it.
+      const std::optional<std::uint64_t> foundVariables =
+          drawing.FindDictionaryEntry(root, "ACAD_IMAGE_VARS");
+      const std::optional<std::uint64_t> foundDictionary =
+          drawing.FindDictionaryEntry(root, "ACAD_IMAGE_DICT");
+      const std::uint64_t variables = foundVariables ? *foundVariables : drawing.NewHandle();
+      const std::uint64_t imageDictionary =
+          foundDictionary ? *foundDictionary : drawing.NewHandle();
+      AddedImage image;
+      image.handle = drawing.NewHandle();
+      image.imageDef = drawing.NewHandle();
+      image.reactor = drawing.NewHandle();
+
       const int version = drawing.File().VersionNumber();
       for (const std::string& name : ImageClassNames()) {
         if (!drawing.HasClass(name)) drawing.AddClass(ImageClassTags(name, version));
       }
-      if (!drawing.FindDictionaryEntry(root, "ACAD_IMAGE_VARS")) {
-        const std::uint64_t handle = drawing.NewHandle();
-        drawing.AddObject(RasterVariablesTags(handle, root));
-        drawing.AddDictionaryEntry(root, "ACAD_IMAGE_VARS", handle);
+      if (!foundVariables) {
+        drawing.AddObject(RasterVariablesTags(variables, root));
+        drawing.AddDictionaryEntry(root, "ACAD_IMAGE_VARS", variables);
       }
-      std::uint64_t imageDictionary = 0;
-      if (auto found = drawing.FindDictionaryEntry(root, "ACAD_IMAGE_DICT")) {
-        imageDictionary = *found;
-      } else {
-        imageDictionary = drawing.NewHandle();
+      if (!foundDictionary) {
         drawing.AddObject(DictionaryTags(imageDictionary, root));
         drawing.AddDictionaryEntry(root, "ACAD_IMAGE_DICT", imageDictionary);
       }
 
-      AddedImage image;
       image.space = space_;
       image.owner = Owner(drawing);
       image.layer = drawing.HeaderText("$CLAYER", "0");
-      image.handle = drawing.NewHandle();
-      image.imageDef = drawing.NewHandle();
-      image.reactor = drawing.NewHandle();
       image.insertion = {insertionPoint.x, insertionPoint.y, insertionPoint.z};
       // One drawing unit per pixel times the scale, turned by the rotation.
       const double c = std::cos(rotationAngle) * scaleFactor;

@@ -1,5 +1,6 @@
 #include "engine/host/engine_document.h"
 
+#include <filesystem>
 #include <utility>
 
 #include "engine/host/engine_block.h"
@@ -17,7 +18,22 @@ void EngineDocument::Close(std::optional<bool> saveChanges) {
   if (saveChanges.value_or(false)) {
     // A failed save throws before anything is released: the file and the document stay as
     // they were, and the document stays open.
-    HostCall("AcadDocument.Close", [&] { drawing.Save(drawing.FullName()); });
+    HostCall("AcadDocument.Close", [&] {
+      const std::filesystem::path path = drawing.FullName();
+      const dxf::DrawingLock& lock = state_->Lock();
+      if (lock.GetState() == dxf::DrawingLock::State::kInUse) {
+        throw host::HostError(
+            "cannot save drawing " + path.string() +
+            ": another program has it open for writing, so this run opened it "
+            "read-only; it is left as it was and this run's changes are not saved");
+      }
+      if (lock.Held() && !lock.StillNames(path)) {
+        throw host::HostError("cannot save drawing " + path.string() +
+                              ": another program replaced it after this run opened it; it is "
+                              "left as it was and this run's changes are not saved");
+      }
+      drawing.Save(path);
+    });
   }
   state_->MarkClosed();
   if (onClose_) onClose_();

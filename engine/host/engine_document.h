@@ -2,6 +2,9 @@
 // named selection sets, the active space ($TILEMODE, so it is saved), the spaces that receive new
 // entities, and the settings objects a split uses.
 //
+// A drawing that another program had open for writing when this one was opened (see
+// dxf::DrawingLock) is open read-only: closing it with saving fails with an error naming it,
+// and the drawing stays as that program saves it.
 // The document and every object it hands out share one DocumentState; Close ends them all.
 // Single-threaded.
 #pragma once

@@ -123,24 +123,6 @@ class FailedSave : public ::testing::Test {
   fs::path target_;
 };
 
-TEST_F(FailedSave, InjectedFailureAtAnyStageLeavesTheOriginal) {
-  for (SaveStage stage :
-       {SaveStage::kCreate, SaveStage::kWrite, SaveStage::kSync, SaveStage::kRename}) {
-    SetSaveHookForTesting([stage](SaveStage now) {
-      if (now == stage) throw std::runtime_error("disk full");
-    });
-    try {
-      SaveAtomically(target_, "new bytes");
-      ADD_FAILURE() << "no error";
-    } catch (const DxfError& e) {
-      EXPECT_NE(std::string(e.what()).find(target_.string()), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find("disk full"), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(ReadAll(target_), "original bytes");
-    EXPECT_EQ(FilesInDir(), 1u) << "temporary file left behind";
-  }
-}
-
 TEST_F(FailedSave, FolderReplacedByAFileFailsCleanly) {
   fs::path folder = dir_ / "sub";
   fs::create_directory(folder);
