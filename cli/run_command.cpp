@@ -1,9 +1,11 @@
 #include "cli/run_command.h"
 
-#include <fstream>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "cli/event_log.h"
+#include "cli/output_file.h"
 #include "engine/host/engine_application.h"
 #include "host/running_instances.h"
 #include "picker/picker.h"
@@ -14,6 +16,20 @@ namespace korvelin::cli {
 
 int RunCommand(const RunOptions& options, std::ostream& output, std::ostream& errors,
                bool showProgress) {
+  // The command line never writes over one of its own inputs.
+  std::vector<NamedFile> inputs = {{options.drawing, "the drawing"}};
+  if (!options.configFile.empty()) inputs.push_back({options.configFile, "the configuration"});
+  if (options.signsFile) inputs.push_back({*options.signsFile, "the sign list"});
+  std::vector<NamedFile> outputs;
+  if (options.eventsFile && *options.eventsFile != "-") {
+    outputs.push_back({*options.eventsFile, "--events"});
+  }
+  if (options.outputFile) outputs.push_back({*options.outputFile, "--output"});
+  if (std::optional<std::string> clash = OutputOverInput(inputs, outputs)) {
+    errors << "korvelin run: " << *clash << '\n';
+    return kExitUsage;
+  }
+
   std::string signXml;
   if (options.signsFile) {
     // Read with the sign list's own size limit, so that a device or an endless file stops there.
@@ -26,31 +42,40 @@ int RunCommand(const RunOptions& options, std::ostream& output, std::ostream& er
     }
   }
 
-  // Files are opened before the run, so that a wrong name costs nothing.
-  std::ofstream eventFile;
+  // Output files go to temporary files beside them, created now so that a folder that cannot be
+  // written costs no run, and renamed into place only once there is something to put there.
+  std::optional<OutputFile> eventFile;
   std::ostream* events = nullptr;
-  if (options.eventsFile) {
-    if (*options.eventsFile == "-") {
-      events = &errors;
-    } else {
-      eventFile.open(*options.eventsFile, std::ios::binary | std::ios::trunc);
-      if (!eventFile) {
-        errors << "korvelin run: cannot write the event file \"" << *options.eventsFile << "\"\n";
-        return kExitUsage;
-      }
-      events = &eventFile;
-    }
-  }
-  std::ofstream outputFile;
+  std::optional<OutputFile> outputFile;
   std::ostream* result = &output;
-  if (options.outputFile) {
-    outputFile.open(*options.outputFile, std::ios::binary | std::ios::trunc);
-    if (!outputFile) {
-      errors << "korvelin run: cannot write the output file \"" << *options.outputFile << "\"\n";
-      return kExitUsage;
+  try {
+    if (options.eventsFile) {
+      if (*options.eventsFile == "-") {
+        events = &errors;
+      } else {
+        eventFile = OutputFile::Create(*options.eventsFile, "event file");
+        events = &eventFile->Stream();
+      }
     }
-    result = &outputFile;
+    if (options.outputFile) {
+      outputFile = OutputFile::Create(*options.outputFile, "output file");
+      result = &outputFile->Stream();
+    }
+  } catch (const std::exception& error) {
+    errors << "korvelin run: " << error.what() << '\n';
+    return kExitUsage;
   }
+  // The event file keeps what the run reported even when it failed.
+  auto commitEvents = [&]() -> bool {
+    if (!eventFile) return true;
+    try {
+      eventFile->Commit();
+      return true;
+    } catch (const std::exception& error) {
+      errors << "korvelin run: " << error.what() << '\n';
+      return false;
+    }
+  };
 
   // Progress shares standard error with the events only when they go elsewhere.
   std::ostream* progress = showProgress && events != &errors ? &errors : nullptr;
@@ -66,14 +91,25 @@ int RunCommand(const RunOptions& options, std::ostream& output, std::ostream& er
   } catch (const std::exception& error) {
     sink->FinishProgress();
     errors << "korvelin run: " << error.what() << '\n';
+    commitEvents();
     return kExitRunFailed;
   }
   sink->FinishProgress();
+  if (!commitEvents()) return kExitUsage;
 
-  // Without a result document (a run that failed before creating one) nothing is written.
+  // Without a result document (a run that failed before creating one) nothing is written, and
+  // an output file is left as it was.
+  bool hasResult = false;
   try {
     *result << picker.GetResult() << '\n';
+    hasResult = true;
   } catch (const std::exception&) {
+  }
+  try {
+    if (outputFile && hasResult) outputFile->Commit();
+  } catch (const std::exception& error) {
+    errors << "korvelin run: " << error.what() << '\n';
+    return kExitUsage;
   }
   result->flush();
   if (!*result) {

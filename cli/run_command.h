@@ -2,9 +2,13 @@
 //
 // It creates the embedded host application, registers it as the running instance under the
 // host ProgID, connects an EventLog to a new Picker and calls Excute; the result document goes to
-// standard output or to --output. Returns the exit status: 0 when the run recorded no failure,
-// 1 when it did (the description goes to `errors`, the result is still written), 2 when a file
-// the command line names cannot be read or written, 3 when Excute itself failed with an error.
+// standard output or to --output. --output and --events never name one of the run's inputs (the
+// drawing, the configuration, the sign list) nor each other, by any path or link; they are
+// written through temporary files renamed into place (output_file.h), the result only when
+// there is one. Returns the exit status: 0 when the run recorded no failure, 1 when it did (the
+// description goes to `errors`, the result is still written), 2 when a file the command line
+// names cannot be read or written or an output names an input, 3 when Excute itself failed with
+// an error.
 // Runs on the calling thread.
 #pragma once
 

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -21,6 +23,7 @@ using korvelin::testing::Lines;
 using korvelin::testing::ReadBytes;
 
 using ::testing::AllOf;
+using ::testing::AnyOf;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -139,6 +142,66 @@ TEST_F(RunTest, SigningSavesTheDrawingAndHandsBackTheSignString) {
   ASSERT_EQ(Run("run example.dxf --config PickConfig.xml --pick"), 0);
   EXPECT_EQ(ReadBytes(folder_ / "example.dxf"), signedOnce);
   EXPECT_THAT(signedOnce, Not(IsEmpty()));
+}
+
+TEST_F(RunTest, NoOutputMayNameAnInputByAnyPath) {
+  std::filesystem::create_symlink("example.dxf", folder_ / "link.dxf");
+  std::filesystem::create_hard_link(folder_ / "PickConfig.xml", folder_ / "hard.xml");
+  const std::string drawing = (folder_ / "example.dxf").string();
+  const std::vector<std::string> cases = {
+      "--output example.dxf", "--output ./example.dxf", "--output '" + drawing + "'",
+      "--output link.dxf",    "--events example.dxf",   "--output PickConfig.xml",
+      "--output hard.xml",    "--events signs.xml",     "--output out.xml --events out.xml",
+  };
+  const std::string inputs[] = {"example.dxf", "PickConfig.xml", "signs.xml"};
+  std::vector<std::string> before;
+  for (const std::string& name : inputs) before.push_back(ReadBytes(folder_ / name));
+  for (const std::string& outputs : cases) {
+    EXPECT_EQ(Run("run example.dxf --config PickConfig.xml --pick --signs signs.xml " + outputs), 2)
+        << outputs;
+    EXPECT_THAT(stderr_, AnyOf(HasSubstr("is the same file as"), HasSubstr("name the same file")))
+        << outputs;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      EXPECT_EQ(ReadBytes(folder_ / inputs[i]), before[i]) << outputs << ": " << inputs[i];
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "out.xml"));
+}
+
+TEST_F(RunTest, OutputsAppearWholeOnlyOnceTheRunHasThem) {
+  std::ofstream(folder_ / "out.xml") << "earlier result";
+  // A run that fails before it has a result leaves the output file as it was.
+  EXPECT_EQ(Run("run example.dxf --config PickConfig.xml --pick --output out.xml --events ev.txt "
+                "--sign --signs broken.xml"),
+            2);
+  EXPECT_EQ(ReadBytes(folder_ / "out.xml"), "earlier result");
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "ev.txt"));
+  ASSERT_EQ(Run("run example.dxf --config PickConfig.xml --pick --output out.xml --events ev.txt"),
+            0)
+      << stderr_;
+  EXPECT_THAT(ReadBytes(folder_ / "out.xml"), StartsWith("<PickResult>"));
+  EXPECT_THAT(ReadBytes(folder_ / "ev.txt"), HasSubstr("OnBeginScan"));
+  // Nothing but the named files is left in the folder.
+  for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+    EXPECT_THAT(entry.path().filename().string(), Not(StartsWith(".")));
+  }
+}
+
+// Another program holds the drawing open for writing: the signing run opens it read-only, and
+// fails its save naming the drawing instead of writing over that program's work.
+TEST_F(RunTest, ASigningRunOnADrawingInUseFailsItsSaveAndLeavesTheDrawing) {
+  const std::string before = ReadBytes(folder_ / "example.dxf");
+  const int holder = ::open((folder_ / "example.dxf").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  EXPECT_EQ(Run("run example.dxf --config PickConfig.xml --pick --sign --signs signs.xml "
+                "--sign-string 'Approver,C. Ames,Approver,Approved by,C. Ames'"),
+            1);
+  EXPECT_THAT(stderr_, HasSubstr("cannot save drawing " + (folder_ / "example.dxf").string() +
+                                 ": another program has it open for writing"));
+  EXPECT_EQ(ReadBytes(folder_ / "example.dxf"), before);
+  // A picking run goes on as usual.
+  EXPECT_EQ(Run("run example.dxf --config PickConfig.xml --pick"), 0) << stderr_;
+  ::close(holder);
 }
 
 }  // namespace
