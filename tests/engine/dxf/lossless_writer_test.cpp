@@ -43,7 +43,9 @@ std::vector<fs::path> RoundTripInputs() {
 TEST(LosslessWriter, UnchangedDrawingsSaveByteIdentical) {
   auto inputs = RoundTripInputs();
   ASSERT_GE(inputs.size(), 9u);
-  fs::path out = fs::temp_directory_path() / "korvelin_dxf_roundtrip.dxf";
+  // Named per process: other test runs on the machine use the temporary folder too.
+  fs::path out =
+      fs::temp_directory_path() / ("korvelin_dxf_roundtrip_" + std::to_string(::getpid()) + ".dxf");
   for (const fs::path& p : inputs) {
     SCOPED_TRACE(p.string());
     DxfFile file = DxfFile::Load(p);
