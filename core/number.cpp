@@ -1,5 +1,8 @@
 #include "core/number.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -57,8 +60,16 @@ double ToDouble(std::string_view text, std::string_view what) {
   }
   double value = 0.0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-  if (ec == std::errc::result_out_of_range) {
-    throw SystemError(SystemError::Kind::kOverflow, std::string(text) + " is out of range");
+  if (ec == std::errc::result_out_of_range && end == t.data() + t.size()) {
+    // Out of range is either too large, an overflow, or too small to be told from zero, which
+    // reads as the nearest double (a subnormal number or a zero of the same sign).
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", nullptr);
+    const std::string copy(t);
+    const double nearest = ::strtod_l(copy.c_str(), nullptr, c);
+    if (std::isinf(nearest)) {
+      throw SystemError(SystemError::Kind::kOverflow, std::string(text) + " is out of range");
+    }
+    return nearest;
   }
   if (ec != std::errc() || end != t.data() + t.size()) ThrowMismatch(text, what);
   return value;

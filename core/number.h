@@ -3,7 +3,9 @@
 // Text is decimal, with '.' as the decimal separator whatever the locale, optional surrounding
 // blanks, an optional sign and an optional exponent. Whole numbers are taken by rounding to the
 // nearest integer with halves going to the even neighbour; a value outside the target range is an
-// overflow. All failures throw SystemError.
+// overflow. A decimal text beyond the double range is an overflow too, while one too small for it
+// ("1e-400") reads as the nearest double, a subnormal number or zero. All failures throw
+// SystemError.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "core/failure.h"
@@ -36,7 +37,15 @@ TEST(NumberTest, TextToDouble) {
   }
   EXPECT_EQ(KindOf([] { ToDouble(std::optional<std::string>(), "Width"); }),
             SystemError::Kind::kTypeMismatch);
-  EXPECT_EQ(KindOf([] { ToDouble(std::string_view("1e400")); }), SystemError::Kind::kOverflow);
+  // Only a value beyond the double range overflows; one too small for it reads as the nearest.
+  for (const char* huge : {"1e400", "-1e400", "1e99999999999999999999"}) {
+    EXPECT_EQ(KindOf([&] { ToDouble(std::string_view(huge)); }), SystemError::Kind::kOverflow)
+        << huge;
+  }
+  EXPECT_EQ(ToDouble(std::string_view("1e-400")), 0.0);
+  EXPECT_TRUE(std::signbit(ToDouble(std::string_view("-1e-400"))));
+  EXPECT_EQ(ToDouble(std::string_view("0.0000000001e-99999999999999999999")), 0.0);
+  EXPECT_EQ(ToDouble(std::string_view("4.9e-324")), std::numeric_limits<double>::denorm_min());
 }
 
 TEST(NumberTest, RoundingTakesHalvesToEven) {
