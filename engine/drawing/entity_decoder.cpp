@@ -133,11 +133,13 @@ void DecodeEntity(const dxf::DxfFile& file, std::span<const TagValue> tags,
   entity.hasInsertionPoint = f.Has(10);
   entity.insertionPoint = f.Point(10);
   entity.hyperlink.clear();
+  entity.hasHyperlink = false;
   for (std::size_t i = 1; i < tags.size(); ++i) {
     if (tags[i].code != dxf::kXDataAppCode || file.Text(tags[i]) != "PE_URL") continue;
     for (std::size_t j = i + 1; j < tags.size() && tags[j].code != dxf::kXDataAppCode; ++j) {
       if (tags[j].code == 1000) {
         entity.hyperlink = f.S(j);
+        entity.hasHyperlink = true;
         break;
       }
     }

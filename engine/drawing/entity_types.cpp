@@ -37,6 +37,11 @@ std::string_view DimensionName(const TagFields& f) {
   }
 }
 
+// INSERT: one with more than one column (70) or row (71) is an array, a multi-insert.
+std::string_view InsertName(const TagFields& f) {
+  return f.Int(70, 1) > 1 || f.Int(71, 1) > 1 ? "AcDbMInsertBlock" : "AcDbBlockReference";
+}
+
 // clang-format off
 constexpr EntityType kTypes[] = {
     {"3DFACE",                 "AcDbFace",                 nullptr,       DecodeFace},
@@ -51,7 +56,7 @@ constexpr EntityType kTypes[] = {
     {"ELLIPSE",                "AcDbEllipse",              nullptr,       DecodeEllipse},
     {"HATCH",                  "AcDbHatch",                nullptr,       DecodeHatch},
     {"IMAGE",                  "AcDbRasterImage",          nullptr,       DecodeImage},
-    {"INSERT",                 "AcDbBlockReference",       nullptr,       DecodeInsert},
+    {"INSERT",                 {},                         InsertName,    DecodeInsert},
     {"LARGE_RADIAL_DIMENSION", "AcDbRadialDimensionLarge"},
     {"LINE",                   "AcDbLine",                 nullptr,       DecodeLine},
     {"LWPOLYLINE",             "AcDbPolyline",             nullptr,       DecodeLwPolyline},
@@ -97,9 +102,9 @@ std::string CamelCase(std::string_view type) {
 }  // namespace
 
 const EntityType* FindEntityType(std::string_view dxfType) {
-  const auto* it =
-      std::lower_bound(std::begin(kTypes), std::end(kTypes), dxfType,
-                       [](const EntityType& row, std::string_view name) { return row.dxfType < name; });
+  const auto* it = std::lower_bound(
+      std::begin(kTypes), std::end(kTypes), dxfType,
+      [](const EntityType& row, std::string_view name) { return row.dxfType < name; });
   return it != std::end(kTypes) && it->dxfType == dxfType ? it : nullptr;
 }
 

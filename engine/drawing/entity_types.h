@@ -57,7 +57,6 @@ const EntityType* FindEntityType(std::string_view dxfType);
 
 // The name the CAD host reports for an entity of `dxfType` read through `fields`: its row's
 // name, or "AcDb" + the type in camel case when it has no row (`type` nullptr).
-std::string ObjectNameOf(const EntityType* type, std::string_view dxfType,
-                         const TagFields& fields);
+std::string ObjectNameOf(const EntityType* type, std::string_view dxfType, const TagFields& fields);
 
 }  // namespace korvelin::engine::drawing

@@ -83,6 +83,8 @@ struct Entity {
   bool hasInsertionPoint = false;
   Vec3 insertionPoint;    // 10
   std::string hyperlink;  // first 1000 after 1001 PE_URL, empty when none
+  // A PE_URL with its address, even an empty one: a hyperlink may have only a named location.
+  bool hasHyperlink = false;
   geometry::Shape shape;
   std::vector<EntityId> attributes;  // ATTRIB followers of an INSERT
   bool added = false;                // made by this session, not read from the file

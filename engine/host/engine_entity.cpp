@@ -25,7 +25,8 @@ class EngineHyperlink : public host::AcadHyperlink {
   std::string url_;
 };
 
-// The drawing keeps the first PE_URL address of an entity, the only one its file can carry.
+// The drawing keeps the first PE_URL address of an entity, the only one its file can carry; an
+// empty address is still a hyperlink (one that has only a named location, for example).
 class EngineHyperlinks : public host::AcadHyperlinks {
  public:
   EngineHyperlinks(std::shared_ptr<DocumentState> document, drawing::EntityId id)
@@ -33,14 +34,17 @@ class EngineHyperlinks : public host::AcadHyperlinks {
 
   int Count() const override {
     return HostCall("AcadHyperlinks.Count", [&] {
-      return document_->Live("AcadHyperlinks.Count").GetEntity(id_).hyperlink.empty() ? 0 : 1;
+      return document_->Live("AcadHyperlinks.Count").GetEntity(id_).hasHyperlink ? 1 : 0;
     });
   }
   std::shared_ptr<host::AcadHyperlink> Item(int index) const override {
+    bool present = false;
     const std::string url = HostCall("AcadHyperlinks.Item", [&] {
-      return document_->Live("AcadHyperlinks.Item").GetEntity(id_).hyperlink;
+      const drawing::Entity& entity = document_->Live("AcadHyperlinks.Item").GetEntity(id_);
+      present = entity.hasHyperlink;
+      return entity.hyperlink;
     });
-    if (url.empty() || index != 0) {
+    if (!present || index != 0) {
       throw host::HostError("AcadHyperlinks.Item: no hyperlink at position " +
                             std::to_string(index));
     }

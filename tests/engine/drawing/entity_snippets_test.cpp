@@ -143,7 +143,7 @@ const Snippet kSnippets[] = {
     {"array insert", "AC1015",
      "0 INSERT|5 30|100 AcDbEntity|8 0|100 AcDbMInsertBlock|2 B|10 10|20 10|30 0|70 2|71 3|44 5|"
      "45 4",
-     "AcDbBlockReference", Holds<geometry::InsertShape>, B(10, 10, 16, 19), 0, 0},
+     "AcDbMInsertBlock", Holds<geometry::InsertShape>, B(10, 10, 16, 19), 0, 0},
     {"rotated dimension", "AC1015",
      "0 DIMENSION|5 30|100 AcDbEntity|8 0|100 AcDbDimension|2 *D0|10 3|20 0|30 0|70 32|"
      "100 AcDbAlignedDimension|13 0|23 0|14 3|24 0|100 AcDbRotatedDimension",

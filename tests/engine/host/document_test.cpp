@@ -51,6 +51,31 @@ TEST_F(HostTest, OpenNamesWhatTheFileIsAndTheSystemsReason) {
   }
 }
 
+// An array insert is a multi-insert, not a block reference; a hyperlink with an empty address
+// (only a named location) is still the entity's first hyperlink.
+TEST_F(HostTest, MultiInsertsAndHyperlinksWithoutAddress) {
+  auto insert = [](const std::string& counts, const std::string& xdata) {
+    return "  0\nINSERT\n  8\nF\n  2\nB\n 10\n0\n 20\n0\n" + counts + xdata;
+  };
+  const std::string link = "1001\nPE_URL\n1000\n\n1002\n{\n1000\ndescr\n1000\nSheet 1\n1002\n}\n";
+  std::ofstream(folder_ / "inserts.dxf")
+      << "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nAPPID\n 70\n1\n  0\nAPPID\n  2\nPE_URL\n"
+         " 70\n0\n  0\nENDTAB\n  0\nENDSEC\n  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n"
+         "  2\nB\n 70\n0\n 10\n0\n 20\n0\n  0\nENDBLK\n  0\nENDSEC\n  0\nSECTION\n  2\n"
+         "ENTITIES\n"
+      << insert("", link) << insert(" 70\n1\n 71\n1\n", "") << insert(" 70\n3\n", "")
+      << insert(" 71\n2\n", "") << "  0\nENDSEC\n  0\nEOF\n";
+  auto document = Open("inserts.dxf");
+  auto set = document->SelectionSets()->Add("all");
+  set->Select(host::kSelectAll, std::nullopt, std::nullopt, std::nullopt);
+  EXPECT_THAT(Names(*set), ElementsAre("AcDbBlockReference", "AcDbBlockReference",
+                                       "AcDbMInsertBlock", "AcDbMInsertBlock"));
+  ASSERT_EQ(set->Item(0)->Hyperlinks()->Count(), 1);
+  EXPECT_EQ(set->Item(0)->Hyperlinks()->Item(0)->URL(), "");
+  EXPECT_EQ(set->Item(1)->Hyperlinks()->Count(), 0);
+  EXPECT_THROW(set->Item(1)->Hyperlinks()->Item(0), host::HostError);
+}
+
 TEST_F(HostTest, EntitiesReportNamesTextsAndHyperlinks) {
   auto document = Open();
   auto set = document->SelectionSets()->Add("all");
