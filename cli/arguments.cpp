@@ -205,6 +205,8 @@ std::string GeneralHelp() {
          "                          plot a window of the drawing\n"
          "  check DRAWING [options] show what a run would read from each frame, with a\n"
          "                          picture per frame, and the configuration's faults\n"
+         "  batch PATH... [options]  run over many drawings, each in a worker process,\n"
+         "                          with a log of what happened to each\n"
          "\n"
          "`korvelin COMMAND --help` describes a command.\n";
 }

@@ -172,12 +172,6 @@ void FindTexts(engine::DocumentState& document, const Box& box, CheckedWindow& w
   }
 }
 
-std::string ConfigPath(const std::string& configFile) {
-  if (configFile.find_first_not_of(' ') != std::string::npos) return configFile;
-  platform::Platform& os = platform::Current();
-  return os.ModuleDirectory() + os.PathSeparator() + picker::kDefaultConfigFileName;
-}
-
 // Reads one frame as the frame scan would, recording each window in `frame`.
 class FrameReader {
  public:
@@ -337,6 +331,12 @@ class FrameReader {
 
 }  // namespace
 
+std::string ComponentConfigPath(const std::string& configFile) {
+  if (configFile.find_first_not_of(' ') != std::string::npos) return configFile;
+  platform::Platform& os = platform::Current();
+  return os.ModuleDirectory() + os.PathSeparator() + picker::kDefaultConfigFileName;
+}
+
 Inspection::Inspection() = default;
 Inspection::~Inspection() {
   if (hostDocument) {
@@ -364,7 +364,7 @@ Inspection InspectDrawing(const std::string& drawingPath, const std::string& con
   state.acadDoc = std::make_shared<RecordingDocument>(inspection.hostDocument, &onWindow);
   state.events.Advise(labels);
   state.pickCfg = std::make_shared<config::PickConfig>();
-  inspection.configPath = ConfigPath(configFile);
+  inspection.configPath = ComponentConfigPath(configFile);
   state.pickCfg->Init(inspection.configPath);
   const xml::LoadResult* load = state.pickCfg->LastLoad();
   inspection.configLoaded = load && load->ok;

@@ -94,6 +94,10 @@ struct Inspection {
   Inspection& operator=(Inspection&&) noexcept;
 };
 
+// The configuration a run reads for `configFile`: the component's default file in its own
+// directory when the name holds nothing but spaces, else the name unchanged.
+std::string ComponentConfigPath(const std::string& configFile);
+
 // Inspects `drawing` with the configuration `configFile` ("" or blanks: the component's
 // default). Throws HostError naming the file when the drawing cannot be opened; every other
 // failure is kept in the inspection.

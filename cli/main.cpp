@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/batch_command.h"
+#include "cli/batch_worker.h"
 #include "cli/check_command.h"
 #include "cli/check_options.h"
 #include "cli/plot_command.h"
@@ -43,6 +45,12 @@ int main(int argc, char** argv) {
     if (Answered(command, status)) return status;
     return CheckCommand(std::get<CheckOptions>(command), std::cout, std::cerr);
   }
+  if (!arguments.empty() && arguments[0] == "batch") {
+    const BatchCommandLine command = ParseBatchArguments(arguments);
+    if (Answered(command, status)) return status;
+    return BatchCommand(std::get<BatchOptions>(command), std::cerr, isatty(fileno(stderr)) != 0);
+  }
+  if (!arguments.empty() && arguments[0] == kBatchWorkerCommand) return BatchWorker(arguments);
   const Command command = ParseArguments(arguments);
   if (Answered(command, status)) return status;
   if (const auto* run = std::get_if<RunOptions>(&command)) {
