@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test demo bench sanitize tsan fuzz format format-check clean
+.PHONY: all deps configure build test test-slurm demo bench sanitize tsan fuzz format format-check clean
 
 all: build
 
@@ -18,6 +18,11 @@ build: configure
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The Slurm job-array example against a single-node Slurm that the test starts and stops (as root).
+test-slurm: build
+	@bash scripts/install-deps.sh --slurm
+	@bash tests/slurm/slurm_array_test.sh $(BUILD_DIR)/cli/korvelin
 
 demo: build
 	@bash examples/run-demo.sh $(BUILD_DIR)/cli/korvelin

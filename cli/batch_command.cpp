@@ -61,8 +61,7 @@ DrawingOutcome Outcome(const Running& job, const platform::ChildEnd& end) {
   outcome.path = job.drawing;
   outcome.size = job.identity.first;
   outcome.modified = job.identity.second;
-  outcome.seconds =
-      std::chrono::duration<double>(Clock::now() - job.started).count();
+  outcome.seconds = std::chrono::duration<double>(Clock::now() - job.started).count();
   outcome.peakMemoryMb = static_cast<double>(end.peakMemoryBytes) / static_cast<double>(kMegabyte);
   outcome.exit = end.exited ? std::to_string(end.status) : "signal " + std::to_string(end.signal);
 
@@ -294,10 +293,10 @@ int BatchCommand(const BatchOptions& options, std::ostream& errors, bool showPro
           platform::KillChild(id);
         } else if (!job.timedOut) {
           waitMs = std::min<int>(
-              waitMs, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           deadline - now)
-                                           .count()) +
-                          1);
+              waitMs,
+              static_cast<int>(
+                  std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) +
+                  1);
         }
       }
     }

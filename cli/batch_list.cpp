@@ -57,7 +57,8 @@ class Collector {
   void AddFolder(const fs::path& folder) {
     std::error_code ec;
     fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-    if (ec) throw BatchListError("cannot read the folder \"" + folder.string() + "\": " + ec.message());
+    if (ec)
+      throw BatchListError("cannot read the folder \"" + folder.string() + "\": " + ec.message());
     for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
       if (ec) {
         throw BatchListError("cannot read the folder \"" + folder.string() + "\": " + ec.message());

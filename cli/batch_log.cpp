@@ -43,10 +43,8 @@ std::optional<std::pair<std::uint64_t, std::int64_t>> FileIdentity(const std::st
 std::string ToJsonLine(const DrawingOutcome& outcome) {
   nlohmann::json frames = nlohmann::json::array();
   for (const FrameOutcome& frame : outcome.frames) {
-    frames.push_back({{"type", frame.type},
-                      {"name", frame.name},
-                      {"dwf", frame.dwf},
-                      {"status", frame.status}});
+    frames.push_back(
+        {{"type", frame.type}, {"name", frame.name}, {"dwf", frame.dwf}, {"status", frame.status}});
   }
   const nlohmann::json line{{"path", outcome.path},
                             {"size", outcome.size},

@@ -19,9 +19,9 @@
 namespace korvelin::cli {
 
 struct FrameOutcome {
-  std::string type;  // the result's "Type"
-  std::string name;  // the frame's hyperlink
-  std::string dwf;   // the plot file of a split, "" without one
+  std::string type;    // the result's "Type"
+  std::string name;    // the frame's hyperlink
+  std::string dwf;     // the plot file of a split, "" without one
   std::string status;  // "done", "failed" (the scan failed here) or "not scanned" (after it)
 };
 

@@ -147,11 +147,10 @@ int BatchWorker(const std::vector<std::string>& arguments) {
     for (const xml::Node& frame : root.ChildNodes()) {
       if (!frame.IsElement() || frame.Name() != "Frame") continue;
       const xml::Node splitEle = frame.SelectSingleNode("Split");
-      frames.push_back(
-          {{"type", frame.GetAttribute("Type").value_or("")},
-           {"name", done < names->configured.size() ? names->configured[done] : ""},
-           {"dwf", splitEle ? splitEle.GetAttribute("FileName").value_or("") : ""},
-           {"status", "done"}});
+      frames.push_back({{"type", frame.GetAttribute("Type").value_or("")},
+                        {"name", done < names->configured.size() ? names->configured[done] : ""},
+                        {"dwf", splitEle ? splitEle.GetAttribute("FileName").value_or("") : ""},
+                        {"status", "done"}});
       ++done;
     }
     try {

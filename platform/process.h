@@ -17,10 +17,10 @@
 namespace korvelin::platform {
 
 struct ChildSetup {
-  std::string program;             // the file to run
-  std::vector<std::string> arguments;  // argv[1..]; argv[0] is the program
-  std::string outputFile;          // standard output, "" = /dev/null
-  std::string errorFile;           // standard error, "" = /dev/null
+  std::string program;                  // the file to run
+  std::vector<std::string> arguments;   // argv[1..]; argv[0] is the program
+  std::string outputFile;               // standard output, "" = /dev/null
+  std::string errorFile;                // standard error, "" = /dev/null
   std::uint64_t addressSpaceBytes = 0;  // 0 = no limit
 };
 

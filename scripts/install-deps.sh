@@ -13,6 +13,11 @@ packages=(
   librsvg2-bin librsvg2-dev nlohmann-json3-dev librecad-data unzip
 )
 
+# `--slurm`: also what `make test-slurm` needs, a single-node Slurm with munge.
+if [ "${1:-}" = "--slurm" ]; then
+  packages=(slurm-wlm munge)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
