@@ -1,24 +1,13 @@
 #include "automation/class_factory.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "automation/com_error.h"
 #include "config/pick_config.h"
+#include "core/ascii_case.h"
 #include "picker/picker.h"
 
 namespace korvelin::automation {
-namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-}  // namespace
 
 const ClassInfo* FindClass(std::string_view progIdOrClsid) {
   const std::optional<Guid> clsid = Guid::FromString(progIdOrClsid);

@@ -1,19 +1,12 @@
 #include "automation/member_table.h"
 
-#include <algorithm>
-#include <cctype>
+#include "core/ascii_case.h"
 
 namespace korvelin::automation {
 
 const MemberInfo* FindMember(const InterfaceInfo& interface, std::string_view name) {
   for (const MemberInfo& member : interface.members) {
-    if (member.name.size() == name.size() &&
-        std::equal(name.begin(), name.end(), member.name.begin(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) ==
-                 std::tolower(static_cast<unsigned char>(b));
-        })) {
-      return &member;
-    }
+    if (EqualsNoCase(member.name, name)) return &member;
   }
   return nullptr;
 }

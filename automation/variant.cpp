@@ -1,20 +1,11 @@
 #include "automation/variant.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "automation/com_error.h"
+#include "core/ascii_case.h"
 #include "core/number.h"
 
 namespace korvelin::automation {
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // The number a text stands for, as a type-mismatch failure of the dispatch layer.
 double TextToDouble(const std::string& text) {

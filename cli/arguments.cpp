@@ -1,10 +1,11 @@
 #include "cli/arguments.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <set>
 #include <string_view>
+
+#include "core/ascii_case.h"
 
 namespace korvelin::cli {
 
@@ -172,8 +173,7 @@ Command ParsePlot(const std::vector<std::string>& arguments) {
   if (!haveOutput) return UsageError{"plot: --output FILE.svg or FILE.dwf is required"};
   const auto dot = options.outputFile.rfind('.');
   std::string extension = dot == std::string::npos ? "" : options.outputFile.substr(dot);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (extension != ".svg" && extension != ".dwf") {
+  if (!EqualsNoCase(extension, ".svg") && !EqualsNoCase(extension, ".dwf")) {
     return UsageError{"plot: --output \"" + options.outputFile + "\" must end in .svg or .dwf"};
   }
   return options;

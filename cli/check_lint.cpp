@@ -3,13 +3,13 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string_view>
 
+#include "core/ascii_case.h"
 #include "core/number.h"
 #include "extract/detail_bar.h"
 #include "platform/input_file.h"
@@ -49,12 +49,6 @@ bool Contains(const std::vector<std::string_view>& list, std::string_view name) 
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 // Edit distance with transpositions, for telling a misspelling from a foreign name.
 std::size_t Distance(std::string_view a, std::string_view b) {
   const std::size_t n = a.size(), m = b.size();
@@ -78,10 +72,10 @@ std::size_t Distance(std::string_view a, std::string_view b) {
 std::optional<std::string_view> MeantName(std::string_view name,
                                           const std::vector<std::string_view>& known) {
   for (std::string_view k : known) {
-    if (Lower(k) == Lower(name)) return k;
+    if (EqualsNoCase(k, name)) return k;
   }
   for (std::string_view k : known) {
-    if (k.size() >= 4 && Distance(Lower(k), Lower(name)) <= 2) return k;
+    if (k.size() >= 4 && Distance(ToLowerAscii(k), ToLowerAscii(name)) <= 2) return k;
   }
   return std::nullopt;
 }

@@ -1,29 +1,18 @@
 #include "extract/detail_bar.h"
 
 #include <cstddef>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/comma_split.h"
 #include "core/failure.h"
 #include "core/number.h"
+#include "core/tolerant_step.h"
 #include "extract/window_text.h"
 
 namespace korvelin::extract {
 namespace {
-
-// Runs one step of a block reading; a failing step is skipped without a trace, so that one bad
-// attribute or cell costs only what it touches. Running out of memory is no step's failure.
-template <typename StepFn>
-void Step(StepFn&& step) {
-  try {
-    step();
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {
-  }
-}
 
 std::string RequiredText(const xml::Node& column, const char* name) {
   auto value = column.GetAttribute(name);
@@ -41,33 +30,14 @@ bool IsMandatoryFlag(std::string_view allowNull) { return allowNull == "F" || al
 // no attributes, the cell was never created). A mandatory cell without "Value" is undecided and
 // does not end the block, so a failed reading still yields its row.
 bool EndsBlock(const xml::Node& column, const xml::Element& prop) {
-  try {
+  bool ends = true;
+  TolerantStep([&] {
     const auto allowNull = column.GetAttribute("AllowNull");
-    if (!allowNull) return true;
+    if (!allowNull) return;
     const auto value = prop.GetAttribute("Value");
-    return IsMandatoryFlag(*allowNull) && value && value->empty();
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {
-    return true;
-  }
-}
-
-// "DetailBarLocation" split at every ",": an empty text gives no parts, two commas in a row an
-// empty part.
-std::vector<std::string> SplitAtCommas(const std::string& text) {
-  std::vector<std::string> parts;
-  if (text.empty()) return parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = text.find(',', start);
-    if (comma == std::string::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, comma - start));
-    start = comma + 1;
-  }
+    ends = IsMandatoryFlag(*allowNull) && value && value->empty();
+  });
+  return ends;
 }
 
 }  // namespace
@@ -79,7 +49,8 @@ void PickDetailBar(picker::PickerState& state, xml::Element& xmlDetailPropEle,
   const double cy = cornerPoint.y + location.y;
 
   double rowHeight = 0.0;
-  Step([&] { rowHeight = ToDouble(xmlDetailBarTemplateEle.GetAttribute("Height"), "\"Height\""); });
+  TolerantStep(
+      [&] { rowHeight = ToDouble(xmlDetailBarTemplateEle.GetAttribute("Height"), "\"Height\""); });
 
   // Both corners carry over from column to column and row to row: an edge that cannot be read
   // keeps the last value it had in this block.
@@ -88,38 +59,32 @@ void PickDetailBar(picker::PickerState& state, xml::Element& xmlDetailPropEle,
   double r = 1.0;
   for (int row = 1;; ++row) {
     xml::Element item;
-    Step([&] { item = state.ResultDoc().CreateElement("Item"); });
+    TolerantStep([&] { item = state.ResultDoc().CreateElement("Item"); });
 
     // Listed afresh for every row, in one walk; a template whose columns cannot be listed ends
     // the block at once, as its first stop test has no column to read.
     std::vector<xml::Node> columns;
-    try {
-      columns = xmlDetailBarTemplateEle.ChildNodes();
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception&) {
-      return;
-    }
+    if (!TolerantStep([&] { columns = xmlDetailBarTemplateEle.ChildNodes(); })) return;
     for (const xml::Node& column : columns) {
-      Step([&] { point1.x = cx - ToDouble(column.GetAttribute("left"), "\"left\""); });
+      TolerantStep([&] { point1.x = cx - ToDouble(column.GetAttribute("left"), "\"left\""); });
       point1.y = cy + rowHeight * r;
       point1.z = 0.0;
-      Step([&] { point2.x = cx - ToDouble(column.GetAttribute("Right"), "\"Right\""); });
+      TolerantStep([&] { point2.x = cx - ToDouble(column.GetAttribute("Right"), "\"Right\""); });
       point2.y = cy + (r - 1.0) * rowHeight;
       point2.z = 0.0;
 
       xml::Element prop;
-      Step([&] { prop = state.ResultDoc().CreateElement("Prop"); });
-      Step([&] { prop.SetAttribute("Name", RequiredText(column, "Name")); });
-      Step([&] { prop.SetAttribute("Title", RequiredText(column, "Title")); });
-      Step([&] {
+      TolerantStep([&] { prop = state.ResultDoc().CreateElement("Prop"); });
+      TolerantStep([&] { prop.SetAttribute("Name", RequiredText(column, "Name")); });
+      TolerantStep([&] { prop.SetAttribute("Title", RequiredText(column, "Title")); });
+      TolerantStep([&] {
         if (prop.GetAttribute("Name")) {
           prop.SetAttribute("Value", GetTextInWindow(state, point1, point2));
         }
       });
       // Neither this cell nor its row is appended; the rows before stay.
       if (EndsBlock(column, prop)) return;
-      Step([&] { item.AppendChild(prop); });
+      TolerantStep([&] { item.AppendChild(prop); });
     }
 
     if (row > kMaxDetailRows) {
@@ -130,7 +95,7 @@ void PickDetailBar(picker::PickerState& state, xml::Element& xmlDetailPropEle,
                             " rows; its template needs a mandatory column (\"AllowNull\" \"F\") "
                             "whose cell is empty in the row after the last one");
     }
-    Step([&] { xmlDetailPropEle.AppendChild(item); });
+    TolerantStep([&] { xmlDetailPropEle.AppendChild(item); });
     r += 1.0;
   }
 }
@@ -145,7 +110,10 @@ void PickDetailBars(picker::PickerState& state, const xml::Element& xmlFrameEle,
                       "the frame \"" + xmlFrameEle.GetAttribute("Name").value_or("") +
                           "\" has no \"DetailBarLocation\" attribute");
   }
-  const std::vector<std::string> values = SplitAtCommas(*locationText);
+  // "DetailBarLocation" split at every ",": an empty text gives no values at all, two commas in
+  // a row an empty value.
+  const std::vector<std::string> values =
+      locationText->empty() ? std::vector<std::string>{} : SplitAtCommas(*locationText);
   const std::size_t n = values.size();
   // One block per pair; an odd count rounds half to even (3 values give 2, 1 gives 0).
   const std::int32_t count = RoundToInt32(static_cast<double>(n) / 2.0);

@@ -1,10 +1,10 @@
 #include "extract/title_bar.h"
 
 #include <cstddef>
-#include <limits>
 #include <string>
 #include <vector>
 
+#include "core/event_count.h"
 #include "core/failure.h"
 #include "core/number.h"
 #include "extract/window_text.h"
@@ -28,14 +28,6 @@ double NumberAttribute(const xml::Node& property, std::int16_t index, const char
   const std::string what = "\"" + std::string(name) + "\" of the title-bar property at position " +
                            std::to_string(index);
   return ToDouble(property.GetAttribute(name), what);
-}
-
-std::int32_t EventCount(std::size_t count) {
-  if (count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    throw SystemError(SystemError::Kind::kOverflow,
-                      std::to_string(count) + " properties do not fit the event's count");
-  }
-  return static_cast<std::int32_t>(count);
 }
 
 // PickProp for a property node already found; `index` names it in descriptions.
@@ -93,7 +85,7 @@ xml::Element PickTitleBar(picker::PickerState& state, const xml::Element& xmlTit
   // it once keeps a long list linear, where addressing each position anew would not be.
   const std::vector<xml::Node> properties = xmlPropsEle.ChildNodes();
   const std::size_t childCount = properties.size();
-  const std::int32_t count = EventCount(childCount);
+  const std::int32_t count = EventCount(childCount, "properties");
   state.events.OnBeginPick(count);
   for (std::size_t i = 0; i < childCount; ++i) {
     // The property index is 16-bit: the 32,769th property overflows it.

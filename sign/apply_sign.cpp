@@ -6,25 +6,17 @@
 
 #include "core/failure.h"
 #include "core/number.h"
+#include "core/tolerant_step.h"
 #include "sign/draw_sign.h"
 
 namespace korvelin::sign {
 namespace {
 
-// Runs one resolution step; a component failure abandons the step and nothing else.
-template <typename Step>
-void Attempt(Step&& step) {
-  try {
-    step();
-  } catch (const Failure&) {
-  }
-}
-
 // The attribute's text, or nullopt when the node is nothing, has no attributes (a comment entry)
 // or lacks this one.
 std::optional<std::string> AttributeOf(const xml::Node& node, std::string_view name) {
   std::optional<std::string> value;
-  Attempt([&] {
+  TolerantStep([&] {
     if (!node.IsNull()) value = node.GetAttribute(name);
   });
   return value;
@@ -60,7 +52,7 @@ std::string BoxOrEntry(const xml::Node& box, const xml::Node& entry, std::string
 xml::Element ApplySignEntry(picker::PickerState& state, const xml::Element& xmlSignsCfgEle,
                             const xml::Node& entry, const Point& cornerPoint) {
   xml::Node box;
-  Attempt([&] {
+  TolerantStep([&] {
     const auto key = AttributeOf(entry, "Key");
     if (key) box = FindBox(xmlSignsCfgEle, *key);
   });
@@ -70,14 +62,17 @@ xml::Element ApplySignEntry(picker::PickerState& state, const xml::Element& xmlS
     // lies in the drawing's plane whatever the corner's z.
     Point point1;
     Point point2;
-    Attempt([&] { point1.x = cornerPoint.x - ToDouble(box.GetAttribute("Left"), "\"Left\""); });
-    Attempt([&] { point1.y = cornerPoint.y + ToDouble(box.GetAttribute("Top"), "\"Top\""); });
-    Attempt([&] { point2.x = cornerPoint.x - ToDouble(box.GetAttribute("Right"), "\"Right\""); });
-    Attempt([&] { point2.y = cornerPoint.y + ToDouble(box.GetAttribute("Bottom"), "\"Bottom\""); });
+    TolerantStep(
+        [&] { point1.x = cornerPoint.x - ToDouble(box.GetAttribute("Left"), "\"Left\""); });
+    TolerantStep([&] { point1.y = cornerPoint.y + ToDouble(box.GetAttribute("Top"), "\"Top\""); });
+    TolerantStep(
+        [&] { point2.x = cornerPoint.x - ToDouble(box.GetAttribute("Right"), "\"Right\""); });
+    TolerantStep(
+        [&] { point2.y = cornerPoint.y + ToDouble(box.GetAttribute("Bottom"), "\"Bottom\""); });
 
     // The drawing is one step: without every value it is not attempted. A box too large for
     // whole 32-bit units comes back from DrawSign as a failure and is skipped here, unrecorded.
-    Attempt([&] {
+    TolerantStep([&] {
       const std::string signType = Required(box.GetAttribute("Type"), "Type");
       const std::string signValue = Required(entry.GetAttribute("Value"), "Value");
       const std::int16_t angle = RoundToInt16(ToDouble(box.GetAttribute("Angle"), "\"Angle\""));
@@ -95,7 +90,7 @@ xml::Element ApplySignEntry(picker::PickerState& state, const xml::Element& xmlS
   const std::string value = AttributeOf(entry, "PropValue").value_or("");
 
   xml::Element prop;
-  Attempt([&] {
+  TolerantStep([&] {
     prop = state.ResultDoc().CreateElement("Prop");
     prop.SetAttribute("Name", name);
     prop.SetAttribute("Title", title);
@@ -108,7 +103,7 @@ xml::Element ApplySign(picker::PickerState& state, const xml::Element& xmlSignsC
                        const xml::Element& xmlSignEle, std::int16_t index,
                        const Point& cornerPoint) {
   xml::Node entry;
-  Attempt([&] {
+  TolerantStep([&] {
     if (index >= 0) entry = xmlSignEle.ChildAt(static_cast<std::size_t>(index));
   });
   return ApplySignEntry(state, xmlSignsCfgEle, entry, cornerPoint);

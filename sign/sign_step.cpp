@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/comma_split.h"
+#include "core/event_count.h"
 #include "core/failure.h"
 #include "sign/apply_sign.h"
 
@@ -18,36 +20,12 @@ namespace {
 constexpr std::array<std::string_view, 5> kGroupAttributes{"Key", "Value", "PropName", "PropTitle",
                                                            "PropValue"};
 
-// The items between the commas, each kept exactly as written; a trailing comma gives one more,
-// empty, item.
-std::vector<std::string> SplitItems(const std::string& signString) {
-  std::vector<std::string> items;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = signString.find(',', start);
-    if (comma == std::string::npos) {
-      items.push_back(signString.substr(start));
-      return items;
-    }
-    items.push_back(signString.substr(start, comma - start));
-    start = comma + 1;
-  }
-}
-
-std::int32_t EventCount(std::size_t count) {
-  if (count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    throw SystemError(SystemError::Kind::kOverflow,
-                      std::to_string(count) + " sign entries do not fit the event's count");
-  }
-  return static_cast<std::int32_t>(count);
-}
-
 // Appends one "Sign" entry per group of five items to the sign root and collects each one in
 // `added` as soon as it stands in the list. A last group that is not complete fails at its first
 // missing item, its element left unattached.
 void AppendSignString(xml::Element xmlSignEle, const std::string& signString,
                       std::vector<xml::Node>& added) {
-  const std::vector<std::string> items = SplitItems(signString);
+  const std::vector<std::string> items = SplitAtCommas(signString);
   xml::Document signDoc = xmlSignEle.OwnerDocument();
   for (std::size_t group = 0; group < items.size(); group += kGroupAttributes.size()) {
     xml::Element sign = signDoc.CreateElement("Sign");
@@ -82,7 +60,7 @@ void ResolveEntries(picker::PickerState& state, const xml::Element& xmlSignsCfgE
   // The list, and with it the bound, is taken once. Walking it once keeps a long list linear,
   // where addressing each position anew would not be.
   const std::vector<xml::Node> entries = xmlSignEle.ChildNodes();
-  const std::int32_t count = EventCount(entries.size());
+  const std::int32_t count = EventCount(entries.size(), "sign entries");
   xml::Element props = IsPick ? pick.SelectSingleNode("Props") : xml::Element();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     // The entry index is 16-bit: the 32,769th entry overflows it.
@@ -120,7 +98,7 @@ void SignFrame(picker::PickerState& state, const xml::Element& xmlTitleBarEle,
   }
 
   std::string newSignString;
-  state.events.OnBeginSign(EventCount(xmlSignEle.ChildCount()), newSignString);
+  state.events.OnBeginSign(EventCount(xmlSignEle.ChildCount(), "sign entries"), newSignString);
 
   std::vector<xml::Node> added;
   try {

@@ -3,9 +3,9 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <cctype>
 #include <iostream>
 
+#include "core/ascii_case.h"
 #include "engine/fonts/font_error.h"
 #include "engine/fonts/outline_face.h"
 #include "engine/fonts/shape_font.h"
@@ -17,12 +17,6 @@ namespace {
 
 // Entries of one folder looked at when searching it: a bound for folders of any size.
 constexpr std::size_t kMaxFolderEntries = 100'000;
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // The file name of a style's font, whatever folder (of any system) it was written with.
 std::string BaseName(std::string_view file) {
@@ -137,21 +131,21 @@ const Face* FontLibrary::ResolveLocked(const FontRequest& request,
       return face;
     }
     const Face* face = nullptr;
-    const auto sub = Substitutes().find(Lower(request.family));
+    const auto sub = Substitutes().find(ToLowerAscii(request.family));
     if (sub != Substitutes().end()) {
       face = FindFamily(std::string(sub->second.family), request.bold || sub->second.bold,
                         request.italic || sub->second.italic, true);
     }
     if (face == nullptr) face = FindFamily(request.family, request.bold, request.italic, false);
     if (face == nullptr) face = AnySystemFace();
-    Report(Lower(request.family),
+    Report(ToLowerAscii(request.family),
            "Font substitution: family \"" + request.family + "\" -> \"" + face->Name() + "\"" +
                (face->Path().empty() ? "" : " (" + face->Path().string() + ")"));
     return face;
   }
 
   std::string name = BaseName(request.file);
-  std::string extension = Lower(std::filesystem::path(name).extension().string());
+  std::string extension = ToLowerAscii(std::filesystem::path(name).extension().string());
   if (extension.empty()) {
     name += ".shx";
     extension = ".shx";
@@ -161,18 +155,18 @@ const Face* FontLibrary::ResolveLocked(const FontRequest& request,
   if (shape) {
     if (face == nullptr) {
       face = StrokeSubstitute();
-      Report(Lower(name), "Font substitution: shape font \"" + name + "\" -> \"" + face->Name() +
-                              "\"" +
-                              (face->Path().empty() ? "" : " (" + face->Path().string() + ")"));
+      Report(ToLowerAscii(name),
+             "Font substitution: shape font \"" + name + "\" -> \"" + face->Name() + "\"" +
+                 (face->Path().empty() ? "" : " (" + face->Path().string() + ")"));
     }
     if (request.bigFont.empty() || face->Kind() != FaceKind::kShape) return face;
     std::string bigName = BaseName(request.bigFont);
     if (std::filesystem::path(bigName).extension().empty()) bigName += ".shx";
     const Face* big = FindFile(bigName, folder, true);
     if (big == nullptr) {
-      Report(Lower(bigName), "Font substitution: big font \"" + bigName +
-                                 "\" not found; its characters measure with \"" + face->Name() +
-                                 "\"");
+      Report(ToLowerAscii(bigName), "Font substitution: big font \"" + bigName +
+                                        "\" not found; its characters measure with \"" +
+                                        face->Name() + "\"");
       return face;
     }
     combined_.push_back(CombineWithBigFont(*face, *big));
@@ -182,7 +176,7 @@ const Face* FontLibrary::ResolveLocked(const FontRequest& request,
   if (!request.family.empty()) {
     face = FindFamily(request.family, request.bold, request.italic, true);
   }
-  const std::string stem = Lower(std::filesystem::path(name).stem().string());
+  const std::string stem = ToLowerAscii(std::filesystem::path(name).stem().string());
   const auto sub = Substitutes().find(stem);
   if (face == nullptr && sub != Substitutes().end()) {
     face = FindFamily(std::string(sub->second.family), sub->second.bold || request.bold,
@@ -194,14 +188,14 @@ const Face* FontLibrary::ResolveLocked(const FontRequest& request,
         request.bold, request.italic, false);
   }
   if (face == nullptr) face = AnySystemFace();
-  Report(Lower(name), "Font substitution: \"" + name + "\" -> \"" + face->Name() + "\"" +
-                          (face->Path().empty() ? "" : " (" + face->Path().string() + ")"));
+  Report(ToLowerAscii(name), "Font substitution: \"" + name + "\" -> \"" + face->Name() + "\"" +
+                                 (face->Path().empty() ? "" : " (" + face->Path().string() + ")"));
   return face;
 }
 
 const Face* FontLibrary::FindFile(const std::string& file, const std::filesystem::path& folder,
                                   bool shape) {
-  const std::string wanted = Lower(file);
+  const std::string wanted = ToLowerAscii(file);
   std::vector<std::filesystem::path> folders;
   if (!folder.empty()) folders.push_back(folder);
   folders.insert(folders.end(), userFolders_.begin(), userFolders_.end());
@@ -211,7 +205,7 @@ const Face* FontLibrary::FindFile(const std::string& file, const std::filesystem
     std::size_t seen = 0;
     for (; !ec && entries != std::filesystem::directory_iterator() && seen < kMaxFolderEntries;
          entries.increment(ec), ++seen) {
-      if (Lower(entries->path().filename().string()) != wanted) continue;
+      if (ToLowerAscii(entries->path().filename().string()) != wanted) continue;
       if (const Face* face = OpenFace(entries->path(), 0, shape)) return face;
     }
   }
@@ -233,7 +227,7 @@ const std::map<std::string, std::filesystem::path>& FontLibrary::SystemFiles() {
       FcChar8* file = nullptr;
       if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
       const std::filesystem::path path(reinterpret_cast<const char*>(file));
-      systemFiles_.emplace(Lower(path.filename().string()), path);
+      systemFiles_.emplace(ToLowerAscii(path.filename().string()), path);
     }
     FcFontSetDestroy(set);
   }
@@ -259,7 +253,7 @@ const Face* FontLibrary::FindFamily(const std::string& family, bool bold, bool i
   bool named = !exact;
   FcChar8* value = nullptr;
   for (int n = 0; !named && FcPatternGetString(match, FC_FAMILY, n, &value) == FcResultMatch; ++n) {
-    named = Lower(reinterpret_cast<const char*>(value)) == Lower(family);
+    named = ToLowerAscii(reinterpret_cast<const char*>(value)) == ToLowerAscii(family);
   }
   FcChar8* file = nullptr;
   int index = 0;

@@ -7,20 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/ascii_case.h"
 #include "engine/host/engine_entity.h"
 #include "host/host_error.h"
 
 namespace korvelin::engine {
 
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto lx = static_cast<unsigned char>(x);
-    const auto ly = static_cast<unsigned char>(y);
-    return std::tolower(lx) == std::tolower(ly);
-  });
-}
 
 // One condition of a selection filter: group 8 (layer) or 0 (DXF type), compared without
 // regard to case as the CAD host does for both.
@@ -55,7 +48,7 @@ bool Passes(const drawing::Drawing& drawing, drawing::EntityId id,
   for (const Condition& condition : conditions) {
     const std::string actual =
         condition.code == 0 ? drawing.EntityType(id) : drawing.EntityLayer(id);
-    if (!EqualNoCase(actual, condition.value)) return false;
+    if (!EqualsNoCase(actual, condition.value)) return false;
   }
   return true;
 }
@@ -75,8 +68,9 @@ std::vector<drawing::EntityId> AllSpaceEntities(const drawing::Drawing& drawing,
   const auto& paper = drawing.PaperSpace().entities;
   ids.insert(ids.end(), paper.begin(), paper.end());
   for (const drawing::Layout& layout : drawing.Layouts()) {
-    if (EqualNoCase(layout.blockName, drawing.ModelSpace().blockName) ||
-        EqualNoCase(layout.blockName, drawing.PaperSpace().blockName) || layout.blockName.empty()) {
+    if (EqualsNoCase(layout.blockName, drawing.ModelSpace().blockName) ||
+        EqualsNoCase(layout.blockName, drawing.PaperSpace().blockName) ||
+        layout.blockName.empty()) {
       continue;
     }
     if (const drawing::BlockDef* block = drawing.FindBlock(layout.blockName)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ascii_case.h"
 #include "engine/geometry/tessellate.h"
 #include "engine/geometry/text_metrics.h"
 #include "engine/geometry/transform.h"
@@ -263,10 +264,7 @@ class FrontEnd {
 };
 
 bool EndsWithSvg(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".svg";
+  return EqualsNoCase(path.extension().string(), ".svg");
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "tests/support/test_host.h"
 
 #include <algorithm>
-#include <cctype>
 #include <sstream>
 
+#include "core/ascii_case.h"
 #include "core/number.h"
 
 namespace korvelin::testing {
@@ -153,13 +153,6 @@ std::shared_ptr<host::AcadEntity> MakeEntity(const std::shared_ptr<DocState>& do
   return std::make_shared<PlainEntity>(doc, entity);
 }
 
-bool SameLayer(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 class SelectionSet final : public host::AcadSelectionSet {
  public:
   SelectionSet(std::shared_ptr<DocState> doc, std::string name)
@@ -206,7 +199,7 @@ class SelectionSet final : public host::AcadSelectionSet {
         if (filter) {
           for (std::size_t i = 0; i < filter->types.size() && i < filter->values.size(); ++i) {
             if (filter->types[i] == host::kFilterLayer &&
-                !SameLayer(entity->layer, filter->values[i])) {
+                !EqualsNoCase(entity->layer, filter->values[i])) {
               take = false;
             }
           }
