@@ -7,6 +7,10 @@
 
 #include "core/parallel_slices.h"
 #include "engine/drawing/entity_decoder.h"
+#include "engine/drawing/new_records.h"
+#include "engine/drawing/record_decoders.h"
+#include "engine/drawing/record_edits.h"
+#include "engine/drawing/record_fields.h"
 #include "engine/dxf/dxf_error.h"
 #include "engine/dxf/group_code.h"
 
@@ -16,6 +20,11 @@ namespace {
 using dxf::DxfError;
 using dxf::Record;
 using dxf::TagValue;
+
+namespace df = dictionary_fields;
+
+// A dictionary entry's handle: 350 (soft owner) or 360 (hard owner).
+bool IsEntryCode(int code) { return code == df::kEntry.code || code == df::kOwnedEntry.code; }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -38,10 +47,7 @@ struct Drawing::AddedObject {
 };
 
 struct Drawing::State {
-  // Changes to the file's own tags.
-  std::map<std::size_t, NewTag> valueEdits;
-  std::map<std::pair<std::size_t, int>, NewTag> fieldInserts;  // (anchor tag, code)
-  std::map<std::size_t, std::vector<NewTag>> listInserts;      // anchor tag -> records
+  RecordEdits edits;  // changes to the file's own tags
   std::vector<std::pair<std::string, std::vector<NewTag>>> headerEdits;
   // What the session added.
   std::vector<EntityId> addedEntities;
@@ -107,66 +113,29 @@ void Drawing::Load() {
     for (const Record& r : t.records) {
       seen(r);
       if (t.name == "LAYER") {
-        Layer layer;
-        layer.hasRecord = true;
-        layer.handle = r.handle;
-        for (std::size_t i = r.tags.begin + 1; i < r.xdataBegin; ++i) {
-          switch (file_.Code(i)) {
-            case 2:
-              layer.name = file_.Text(i);
-              break;
-            case 70: {
-              auto flags = file_.Integer(i);
-              layer.frozen = (flags & 1) != 0;
-              layer.locked = (flags & 4) != 0;
-              break;
-            }
-            case 62: {
-              auto c = file_.Integer(i);
-              layer.off = c < 0;
-              layer.colour = static_cast<int>(c < 0 ? -c : c);
-              break;
-            }
-            case 290:
-              layer.plot = file_.Bool(i);
-              break;
-            case 370:
-              layer.lineweight = static_cast<int>(file_.Integer(i));
-              break;
-            case 420:
-              layer.trueColour = static_cast<std::int32_t>(file_.Integer(i));
-              break;
-            default:
-              break;
-          }
-        }
+        Layer layer = DecodeLayer(file_, r);
         s.layerByKey.emplace(Key(layer.name), layers_.size());
         layers_.push_back(std::move(layer));
       } else if (t.name == "BLOCK_RECORD") {
-        if (std::size_t n = dxf::FindCode(file_, r.tags, 2); n != dxf::kNoTag) {
-          s.blockRecordNames[r.handle] = file_.Text(n);
+        if (std::size_t n = dxf::FindCode(file_, r.tags, block_fields::kName.code);
+            n != dxf::kNoTag) {
+          s.blockRecordNames[r.handle] = block_fields::kName.At(file_, n);
         }
       } else if (t.name == "VPORT" && s.activeVport == dxf::kNoTag) {
-        std::size_t n = dxf::FindCode(file_, r.tags, 2);
-        if (n != dxf::kNoTag && SameName(file_.Text(n), "*Active")) {
+        std::size_t n = dxf::FindCode(file_, r.tags, vport_fields::kName.code);
+        if (n != dxf::kNoTag && SameName(vport_fields::kName.At(file_, n), "*Active")) {
           s.activeVport = static_cast<std::size_t>(&r - t.records.data());
-          std::size_t i;
-          if ((i = dxf::FindCode(file_, r.tags, 12)) != dxf::kNoTag)
-            view_.centre.x = file_.Double(i);
-          if ((i = dxf::FindCode(file_, r.tags, 22)) != dxf::kNoTag)
-            view_.centre.y = file_.Double(i);
-          if ((i = dxf::FindCode(file_, r.tags, 40)) != dxf::kNoTag) view_.height = file_.Double(i);
-          if ((i = dxf::FindCode(file_, r.tags, 41)) != dxf::kNoTag) view_.aspect = file_.Double(i);
+          view_ = DecodeView(file_, r);
         }
       } else if (t.name == "APPID") {
         // counted below
       }
     }
     if (t.name == "APPID") {
-      std::size_t c = dxf::FindCode(file_, t.head.tags, 70);
+      std::size_t c = dxf::FindCode(file_, t.head.tags, table_fields::kCount.code);
       if (c != dxf::kNoTag) {
         s.appIdCountTag = c;
-        s.appIdCount = file_.Integer(c);
+        s.appIdCount = table_fields::kCount.At(file_, c);
       }
     }
   }
@@ -214,11 +183,10 @@ void Drawing::Load() {
     Entity head;
     DecodeEntity(file_, viewsOf(b.begin), {}, {}, head);
     def.basePoint = head.insertionPoint;
-    for (std::size_t i = b.begin.tags.begin + 1; i < b.begin.tags.end; ++i) {
-      if (file_.Code(i) == 70) {
-        def.flags = static_cast<int>(file_.Integer(i));
-        break;
-      }
+    if (std::size_t i = dxf::FindCode(file_, {b.begin.tags.begin + 1, b.begin.tags.end},
+                                      block_fields::kFlags.code);
+        i != dxf::kNoTag) {
+      def.flags = static_cast<int>(block_fields::kFlags.At(file_, i));
     }
     def.recordHandle = recordHandleOf(def.name);
     def.entities.reserve(b.entities.size());
@@ -239,8 +207,10 @@ void Drawing::Load() {
                  [&](std::size_t begin, std::size_t end) {
                    for (std::size_t k = begin; k < end; ++k) {
                      const Record& r = entities[k];
-                     std::size_t space = dxf::FindCode(file_, {r.tags.begin + 1, r.xdataBegin}, 67);
-                     inPaper[k] = space != dxf::kNoTag && file_.Integer(space) == 1;
+                     std::size_t space = dxf::FindCode(file_, {r.tags.begin + 1, r.xdataBegin},
+                                                       entity_fields::kSpace.code);
+                     inPaper[k] =
+                         space != dxf::kNoTag && entity_fields::kSpace.At(file_, space) == 1;
                    }
                  });
   modelSpace_.entities.reserve(entities.size());
@@ -266,78 +236,7 @@ void Drawing::Load() {
   for (std::size_t k = 0; k < structure_.Objects().size(); ++k) {
     const Record& r = structure_.Objects()[k];
     if (r.type != "LAYOUT") continue;
-    Layout layout;
-    layout.handle = r.handle;
-    std::string_view subclass;
-    for (std::size_t i = r.tags.begin + 1; i < r.xdataBegin; ++i) {
-      int code = file_.Code(i);
-      if (code == dxf::kSubclassCode) {
-        subclass = file_.Raw(i);
-        continue;
-      }
-      PlotSettings& p = layout.plot;
-      if (subclass == "AcDbPlotSettings") {
-        switch (code) {
-          case 1:
-            p.pageSetupName = file_.Text(i);
-            break;
-          case 2:
-            p.plotterConfig = file_.Text(i);
-            break;
-          case 4:
-            p.paperName = file_.Text(i);
-            break;
-          case 6:
-            p.viewName = file_.Text(i);
-            break;
-          case 7:
-            p.styleSheet = file_.Text(i);
-            break;
-          case 48:
-            p.windowLowerLeft.x = file_.Double(i);
-            break;
-          case 49:
-            p.windowLowerLeft.y = file_.Double(i);
-            break;
-          case 140:
-            p.windowUpperRight.x = file_.Double(i);
-            break;
-          case 141:
-            p.windowUpperRight.y = file_.Double(i);
-            break;
-          case 70:
-            p.flags = static_cast<int>(file_.Integer(i));
-            break;
-          case 72:
-            p.units = static_cast<int>(file_.Integer(i));
-            break;
-          case 73:
-            p.rotation = static_cast<int>(file_.Integer(i));
-            break;
-          case 74:
-            p.plotType = static_cast<int>(file_.Integer(i));
-            break;
-          case 75:
-            p.standardScale = static_cast<int>(file_.Integer(i));
-            break;
-          case 142:
-            p.scaleNumerator = file_.Double(i);
-            break;
-          case 143:
-            p.scaleDenominator = file_.Double(i);
-            break;
-          default:
-            break;
-        }
-      } else if (subclass == "AcDbLayout") {
-        if (code == 1)
-          layout.name = file_.Text(i);
-        else if (code == 71)
-          layout.tabOrder = static_cast<int>(file_.Integer(i));
-        else if (code == 330)
-          layout.blockRecordHandle = file_.Handle(i);
-      }
-    }
+    Layout layout = DecodeLayout(file_, r);
     if (auto it = s.blockRecordNames.find(layout.blockRecordHandle);
         it != s.blockRecordNames.end()) {
       layout.blockName = it->second;
@@ -445,12 +344,8 @@ void Drawing::SetLayerLineweight(std::string_view name, int lineweight) {
   }
   const dxf::Table* table = structure_.FindTable("LAYER");
   const Record& r = table->records[it->second];
-  NewTag tag = NewTag::Integer(370, lineweight);
-  if (std::size_t i = dxf::FindCode(file_, {r.tags.begin, r.xdataBegin}, 370); i != dxf::kNoTag) {
-    state_->valueEdits.insert_or_assign(i, tag);
-  } else {
-    state_->fieldInserts.insert_or_assign({r.xdataBegin - 1, 370}, tag);
-  }
+  state_->edits.SetField(file_, {r.tags.begin, r.xdataBegin}, r.xdataBegin - 1,
+                         layer_fields::kLineweight.Tag(lineweight));
   layers_[it->second].lineweight = lineweight;
   state_->modified = true;
 }
@@ -482,44 +377,33 @@ void Drawing::SetLayoutPlotSettings(std::string_view layoutName, const PlotSetti
                    "\"");
   }
   const Record& r = structure_.Objects()[state_->layoutObjects[it->second]];
-  std::size_t marker = dxf::kNoTag;
-  std::size_t markerEnd = r.xdataBegin;
-  for (std::size_t i = r.tags.begin + 1; i < r.xdataBegin; ++i) {
-    if (file_.Code(i) != dxf::kSubclassCode) continue;
-    if (marker != dxf::kNoTag) {
-      markerEnd = i;
-      break;
-    }
-    if (file_.Raw(i) == "AcDbPlotSettings") marker = i;
-  }
-  if (marker == dxf::kNoTag) {
+  const dxf::TagRange plotFields = PlotSettingsFields(file_, r);
+  if (plotFields.begin == dxf::kNoTag) {
     throw DxfError("layout \"" + std::string(layoutName) + "\" has no plot settings (" +
                    file_.Where(r.tags.begin) + ")");
   }
+  namespace pf = plot_settings_fields;
   auto set = [&](NewTag tag) {
-    std::size_t i = dxf::FindCode(file_, {marker + 1, markerEnd}, tag.code);
-    if (i != dxf::kNoTag)
-      state_->valueEdits.insert_or_assign(i, std::move(tag));
-    else
-      state_->fieldInserts.insert_or_assign({marker, tag.code}, std::move(tag));
+    state_->edits.SetField(file_, {plotFields.begin + 1, plotFields.end}, plotFields.begin,
+                           std::move(tag));
   };
   PlotSettings& p = layouts_[it->second].plot;
   if (change.plotterConfig) {
-    set(NewTag::String(2, *change.plotterConfig));
+    set(pf::kPlotterConfig.Tag(*change.plotterConfig));
     p.plotterConfig = *change.plotterConfig;
   }
   if (change.windowLowerLeft) {
-    set(NewTag::Real(48, change.windowLowerLeft->x));
-    set(NewTag::Real(49, change.windowLowerLeft->y));
+    set(pf::kWindowLowerLeftX.Tag(change.windowLowerLeft->x));
+    set(pf::kWindowLowerLeftY.Tag(change.windowLowerLeft->y));
     p.windowLowerLeft = *change.windowLowerLeft;
   }
   if (change.windowUpperRight) {
-    set(NewTag::Real(140, change.windowUpperRight->x));
-    set(NewTag::Real(141, change.windowUpperRight->y));
+    set(pf::kWindowUpperRightX.Tag(change.windowUpperRight->x));
+    set(pf::kWindowUpperRightY.Tag(change.windowUpperRight->y));
     p.windowUpperRight = *change.windowUpperRight;
   }
   if (change.plotType) {
-    set(NewTag::Integer(74, *change.plotType));
+    set(pf::kPlotType.Tag(*change.plotType));
     p.plotType = *change.plotType;
   }
   state_->modified = true;
@@ -531,20 +415,18 @@ void Drawing::SetActiveView(Vec2 centre, double height, std::optional<double> as
     throw DxfError("drawing " + file_.Name() + " has no *Active viewport");
   }
   const Record& r = table->records[state_->activeVport];
+  namespace vf = vport_fields;
   auto set = [&](NewTag tag) {
-    std::size_t i = dxf::FindCode(file_, {r.tags.begin + 1, r.xdataBegin}, tag.code);
-    if (i != dxf::kNoTag)
-      state_->valueEdits.insert_or_assign(i, std::move(tag));
-    else
-      state_->fieldInserts.insert_or_assign({r.xdataBegin - 1, tag.code}, std::move(tag));
+    state_->edits.SetField(file_, {r.tags.begin + 1, r.xdataBegin}, r.xdataBegin - 1,
+                           std::move(tag));
   };
-  set(NewTag::Real(12, centre.x));
-  set(NewTag::Real(22, centre.y));
-  set(NewTag::Real(40, height));
+  set(NewTag::Real(vf::kCentre.code, centre.x));
+  set(NewTag::Real(vf::kCentre.YCode(), centre.y));
+  set(vf::kHeight.Tag(height));
   view_.centre = centre;
   view_.height = height;
   if (aspect) {
-    set(NewTag::Real(41, *aspect));
+    set(vf::kAspect.Tag(*aspect));
     view_.aspect = *aspect;
   }
   state_->modified = true;
@@ -556,8 +438,9 @@ std::string Drawing::ImagePath(std::uint64_t handle) const {
   auto it = state_->objectByHandle.find(handle);
   if (it == state_->objectByHandle.end()) return {};
   const Record& def = structure_.Objects()[it->second];
-  std::size_t i = dxf::FindCode(file_, {def.tags.begin + 1, def.xdataBegin}, 1);
-  return i == dxf::kNoTag ? std::string() : file_.Text(i);
+  std::size_t i =
+      dxf::FindCode(file_, {def.tags.begin + 1, def.xdataBegin}, image_def_fields::kPath.code);
+  return i == dxf::kNoTag ? std::string() : image_def_fields::kPath.At(file_, i);
 }
 
 void Drawing::TagViews(const Record& r, std::vector<TagValue>& out) const {
@@ -628,8 +511,9 @@ std::string Drawing::EntityType(EntityId id) const {
 std::string Drawing::EntityLayer(EntityId id) const {
   if (id >= sources_.size() || slots_[id] != kNoEntity) return GetEntity(id).layer;
   const Record& r = *sources_[id];
-  std::size_t i = dxf::FindCode(file_, {r.tags.begin + 1, r.xdataBegin}, 8);
-  return i == dxf::kNoTag ? std::string("0") : file_.Text(i);
+  std::size_t i =
+      dxf::FindCode(file_, {r.tags.begin + 1, r.xdataBegin}, entity_fields::kLayer.code);
+  return i == dxf::kNoTag ? std::string("0") : entity_fields::kLayer.At(file_, i);
 }
 
 const Entity* Drawing::FindEntity(std::uint64_t handle) const {
@@ -661,7 +545,7 @@ std::uint64_t Drawing::NewHandle() {
 }
 
 EntityId Drawing::AddEntity(SpaceKind space, std::vector<NewTag> tags) {
-  if (tags.empty() || tags.front().code != 0) {
+  if (tags.empty() || tags.front().code != dxf::kStructureCode) {
     throw DxfError("a new entity for " + file_.Name() + " must start with a 0 tag");
   }
   if (structure_.FindSection("ENTITIES") == nullptr) {
@@ -684,7 +568,7 @@ void Drawing::ReplaceAddedEntity(EntityId id, std::vector<NewTag> tags) {
     throw DxfError("entity " + std::to_string(id) + " of " + file_.Name() +
                    " was not added in this session and cannot be replaced");
   }
-  if (tags.empty() || tags.front().code != 0) {
+  if (tags.empty() || tags.front().code != dxf::kStructureCode) {
     throw DxfError("a new entity for " + file_.Name() + " must start with a 0 tag");
   }
   it->second = std::move(tags);
@@ -712,7 +596,7 @@ void Drawing::AddObject(std::vector<NewTag> tags) {
   if (structure_.FindSection("OBJECTS") == nullptr) {
     throw DxfError("drawing " + file_.Name() + " has no OBJECTS section");
   }
-  if (tags.empty() || tags.front().code != 0) {
+  if (tags.empty() || tags.front().code != dxf::kStructureCode) {
     throw DxfError("a new object for " + file_.Name() + " must start with a 0 tag");
   }
   AddedObject obj;
@@ -732,8 +616,8 @@ std::optional<std::uint64_t> Drawing::FindDictionaryEntry(std::uint64_t dictiona
   for (const AddedObject& obj : state_->addedObjects) {
     if (obj.handle != dictionary) continue;
     for (std::size_t i = 0; i + 1 < obj.tags.size(); ++i) {
-      if (obj.tags[i].code == 3 && obj.tags[i].text == name &&
-          (obj.tags[i + 1].code == 350 || obj.tags[i + 1].code == 360)) {
+      if (obj.tags[i].code == df::kEntryName.code && obj.tags[i].text == name &&
+          IsEntryCode(obj.tags[i + 1].code)) {
         return file_.Handle(obj.tags[i + 1].View());
       }
     }
@@ -743,8 +627,8 @@ std::optional<std::uint64_t> Drawing::FindDictionaryEntry(std::uint64_t dictiona
   if (it == state_->objectByHandle.end()) return std::nullopt;
   const Record& r = structure_.Objects()[it->second];
   for (std::size_t i = r.tags.begin + 1; i + 1 < r.xdataBegin; ++i) {
-    if (file_.Code(i) == 3 && (file_.Code(i + 1) == 350 || file_.Code(i + 1) == 360) &&
-        file_.Text(i) == name) {
+    if (file_.Code(i) == df::kEntryName.code && IsEntryCode(file_.Code(i + 1)) &&
+        df::kEntryName.At(file_, i) == name) {
       return file_.Handle(i + 1);
     }
   }
@@ -758,7 +642,7 @@ std::optional<std::uint64_t> Drawing::FindDictionaryEntry(std::uint64_t dictiona
 
 void Drawing::AddDictionaryEntry(std::uint64_t dictionary, std::string_view name,
                                  std::uint64_t entry) {
-  std::vector<NewTag> tags = {NewTag::String(3, name), NewTag::Handle(350, entry)};
+  std::vector<NewTag> tags = DictionaryEntryTags(name, entry);
   for (AddedObject& obj : state_->addedObjects) {
     if (obj.handle != dictionary) continue;
     obj.tags.insert(obj.tags.end(), tags.begin(), tags.end());
@@ -771,20 +655,19 @@ void Drawing::AddDictionaryEntry(std::uint64_t dictionary, std::string_view name
                    dxf::FormatHandle(dictionary));
   }
   const Record& r = structure_.Objects()[it->second];
-  auto& list = state_->listInserts[r.xdataBegin - 1];
-  list.insert(list.end(), tags.begin(), tags.end());
+  state_->edits.InsertAfter(r.xdataBegin - 1, tags);
   state_->fileDictEntries[dictionary].emplace_back(std::string(name), entry);
   state_->modified = true;
 }
 
 bool Drawing::HasClass(std::string_view dxfName) const {
   for (const Record& r : structure_.Classes()) {
-    std::size_t i = dxf::FindCode(file_, r.tags, 1);
+    std::size_t i = dxf::FindCode(file_, r.tags, class_fields::kDxfName.code);
     if (i != dxf::kNoTag && file_.Raw(i) == dxfName) return true;
   }
   for (const auto& tags : state_->addedClasses) {
     for (const NewTag& t : tags) {
-      if (t.code == 1 && t.text == dxfName) return true;
+      if (t.code == class_fields::kDxfName.code && t.text == dxfName) return true;
     }
   }
   return false;
@@ -801,8 +684,8 @@ void Drawing::AddClass(std::vector<NewTag> tags) {
 bool Drawing::HasAppId(std::string_view name) const {
   if (const dxf::Table* t = structure_.FindTable("APPID")) {
     for (const Record& r : t->records) {
-      std::size_t i = dxf::FindCode(file_, r.tags, 2);
-      if (i != dxf::kNoTag && SameName(file_.Text(i), name)) return true;
+      std::size_t i = dxf::FindCode(file_, r.tags, appid_fields::kName.code);
+      if (i != dxf::kNoTag && SameName(appid_fields::kName.At(file_, i), name)) return true;
     }
   }
   for (const std::string& n : state_->addedAppIds) {
@@ -815,21 +698,13 @@ void Drawing::AddAppId(std::string_view name) {
   if (HasAppId(name)) return;
   const dxf::Table* t = structure_.FindTable("APPID");
   if (t == nullptr) throw DxfError("drawing " + file_.Name() + " has no APPID table");
-  std::vector<NewTag> tags = {NewTag::String(0, "APPID")};
-  if (file_.VersionNumber() > 1009) {
-    tags.push_back(NewTag::Handle(5, NewHandle()));
-    tags.push_back(NewTag::Handle(330, t->head.handle));
-    tags.push_back(NewTag::String(100, "AcDbSymbolTableRecord"));
-    tags.push_back(NewTag::String(100, "AcDbRegAppTableRecord"));
-  }
-  tags.push_back(NewTag::String(2, name));
-  tags.push_back(NewTag::Integer(70, 0));
-  auto& list = state_->listInserts[t->endTab - 1];
-  list.insert(list.end(), tags.begin(), tags.end());
+  const int version = file_.VersionNumber();
+  const std::uint64_t handle = version > 1009 ? NewHandle() : 0;
+  state_->edits.InsertAfter(t->endTab - 1, AppIdTags(name, version, handle, t->head.handle));
   state_->addedAppIds.emplace_back(name);
   if (state_->appIdCountTag != dxf::kNoTag) {
-    state_->valueEdits.insert_or_assign(state_->appIdCountTag,
-                                        NewTag::Integer(70, ++state_->appIdCount));
+    state_->edits.ReplaceValue(state_->appIdCountTag,
+                               table_fields::kCount.Tag(++state_->appIdCount));
   }
   state_->modified = true;
 }
@@ -839,15 +714,14 @@ bool Drawing::Modified() const { return state_->modified; }
 void Drawing::Save(const std::filesystem::path& path) {
   State& s = *state_;
   dxf::PatchSet patches;
-  for (const auto& [index, tag] : s.valueEdits) patches.ReplaceValue(index, tag);
-  for (const auto& [key, tag] : s.fieldInserts) patches.InsertAfter(key.first, {tag});
-  for (const auto& [anchor, tags] : s.listInserts) patches.InsertAfter(anchor, tags);
+  s.edits.AddTo(patches);
 
   auto headerEdits = s.headerEdits;
   bool seedSet = std::any_of(headerEdits.begin(), headerEdits.end(),
                              [](const auto& e) { return e.first == "$HANDSEED"; });
   if (!seedSet && nextHandle_ > s.openedNextHandle && structure_.FindHeaderVariable("$HANDSEED")) {
-    headerEdits.emplace_back("$HANDSEED", std::vector<NewTag>{NewTag::Handle(5, nextHandle_)});
+    headerEdits.emplace_back("$HANDSEED",
+                             std::vector<NewTag>{NewTag::Handle(dxf::kHandleCode, nextHandle_)});
   }
   if (const dxf::Section* header = structure_.FindSection("HEADER")) {
     for (const auto& [name, values] : headerEdits) {

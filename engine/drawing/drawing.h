@@ -40,9 +40,6 @@ inline constexpr int kMaxBlockDepth = 64;
 // How many entity visits one WalkBlockReference makes at most.
 inline constexpr std::size_t kMaxBlockVisits = 10'000'000;
 
-// Where AddEntity puts an entity.
-enum class SpaceKind { kModel, kPaper };
-
 class Drawing {
  public:
   // Opens `path`. Throws dxf::DxfError when the file cannot be read, is not a DXF, has an

@@ -1,6 +1,7 @@
 #include "engine/drawing/entity_decoder.h"
 
 #include "engine/drawing/entity_types.h"
+#include "engine/drawing/record_fields.h"
 #include "engine/drawing/tag_fields.h"
 #include "engine/dxf/group_code.h"
 
@@ -8,6 +9,9 @@ namespace korvelin::engine::drawing {
 namespace {
 
 using dxf::TagValue;
+
+// The XDATA application whose first 1000 string is an entity's hyperlink.
+constexpr std::string_view kHyperlinkApp = "PE_URL";
 
 void AppendUtf8(std::string& out, unsigned cp) {
   if (cp < 0x80) {
@@ -25,13 +29,14 @@ void AppendUtf8(std::string& out, unsigned cp) {
 // The 1 value; for MTEXT the 3 chunks before it, then the 1. Empty for a type without text.
 std::string TextOf(const TagFields& f, const EntityType* type) {
   if (type == nullptr || type->text == TextKind::kNone) return std::string();
-  if (type->text == TextKind::kSingle) return f.Str(1);
+  if (type->text == TextKind::kSingle) return entity_fields::kText.Read(f);
+  namespace mf = mtext_fields;
   std::string text;
   for (std::size_t i = 1; i < f.Size(); ++i) {
-    if (f.Code(i) == dxf::kXDataAppCode || f.Code(i) == 101) break;  // 101: embedded object
-    if (f.Code(i) == 3) text += f.S(i);
+    if (f.Code(i) == dxf::kXDataAppCode || f.Code(i) == mf::kEmbeddedObjectCode) break;
+    if (f.Code(i) == mf::kTextChunk.code) text += f.S(i);
   }
-  text += f.Str(1);
+  text += mf::kText.Read(f);
   return text;
 }
 
@@ -120,24 +125,25 @@ void DecodeEntity(const dxf::DxfFile& file, std::span<const TagValue> tags,
       ownerSeen = true;
     }
   }
-  entity.layer = f.Has(8) ? f.Str(8) : "0";
-  entity.colour = static_cast<int>(f.Int(62, 256));
-  entity.trueColour = static_cast<std::int32_t>(f.Int(420, -1));
-  entity.lineweight = static_cast<int>(f.Int(370, -1));
-  entity.paperSpace = f.Int(67, 0) == 1;
-  f.Int(70, 0);  // read for every type, so that a bad 70 fails every entity alike
+  namespace ef = entity_fields;
+  entity.layer = f.Has(ef::kLayer.code) ? ef::kLayer.Read(f) : "0";
+  entity.colour = static_cast<int>(ef::kColour.Read(f));
+  entity.trueColour = static_cast<std::int32_t>(ef::kTrueColour.Read(f));
+  entity.lineweight = static_cast<int>(ef::kLineweight.Read(f));
+  entity.paperSpace = ef::kSpace.Read(f) == 1;
+  ef::kFlags.Read(f);  // read for every type, so that a bad 70 fails every entity alike
   const EntityType* type = FindEntityType(entity.type);
   entity.objectName = ObjectNameOf(type, entity.type, f);
   entity.hasText = type != nullptr && type->text != TextKind::kNone;
   entity.text = TextOf(f, type);
-  entity.hasInsertionPoint = f.Has(10);
-  entity.insertionPoint = f.Point(10);
+  entity.hasInsertionPoint = ef::kInsertionPoint.In(f);
+  entity.insertionPoint = ef::kInsertionPoint.Read(f);
   entity.hyperlink.clear();
   entity.hasHyperlink = false;
   for (std::size_t i = 1; i < tags.size(); ++i) {
-    if (tags[i].code != dxf::kXDataAppCode || file.Text(tags[i]) != "PE_URL") continue;
+    if (tags[i].code != dxf::kXDataAppCode || file.Text(tags[i]) != kHyperlinkApp) continue;
     for (std::size_t j = i + 1; j < tags.size() && tags[j].code != dxf::kXDataAppCode; ++j) {
-      if (tags[j].code == 1000) {
+      if (tags[j].code == ef::kHyperlink.code) {
         entity.hyperlink = f.S(j);
         entity.hasHyperlink = true;
         break;
@@ -155,7 +161,11 @@ geometry::Shape DecodeEntityShape(const dxf::DxfFile& file, dxf::TagRange tags,
   TagFields f(file, tags);
   // The common fields DecodeEntity reads as numbers, read here too so that a bad one fails the
   // same way whichever decode meets the entity first.
-  for (int code : {62, 420, 370, 67, 70}) f.Int(code, 0);
+  namespace ef = entity_fields;
+  for (const IntField& field :
+       {ef::kColour, ef::kTrueColour, ef::kLineweight, ef::kSpace, ef::kFlags}) {
+    f.Int(field.code, 0);
+  }
   const EntityType* type = FindEntityType(file.Text(tags.begin));
   return ShapeOf(file, f, type, TextOf(f, type), followerTags, imagePath);
 }

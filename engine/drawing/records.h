@@ -21,6 +21,9 @@ using geometry::Vec3;
 using EntityId = std::uint32_t;
 inline constexpr EntityId kNoEntity = static_cast<EntityId>(-1);
 
+// Where a new entity goes: model space or the active paper space.
+enum class SpaceKind { kModel, kPaper };
+
 struct Layer {
   std::string name;
   int colour = 7;                // 62, absolute value

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/drawing/entity_decoder.h"
+#include "engine/drawing/record_fields.h"
 #include "engine/dxf/group_code.h"
 
 namespace korvelin::engine::drawing {
@@ -143,32 +144,34 @@ Shape DecodeText(const ShapeSource& s) { return TextOf(s.fields, false, s.text);
 Shape DecodeAttribute(const ShapeSource& s) { return TextOf(s.fields, true, s.text); }
 
 Shape DecodeMText(const ShapeSource& s) {
+  namespace mf = mtext_fields;
   const TagFields& f = s.fields;
   MTextShape m;
   m.text = s.text;
-  m.insert = f.Point(10);
-  m.height = f.Double(40, 1.0);
-  m.referenceWidth = f.Double(41, 0.0);
-  m.attachment = static_cast<int>(f.Int(71, 1));
-  m.rotation = f.Double(50, 0.0);
-  if (f.Has(11)) {
-    Vec3 dir = f.Point(11);
+  m.insert = mf::kInsert.Read(f);
+  m.height = mf::kHeight.Read(f);
+  m.referenceWidth = mf::kReferenceWidth.Read(f);
+  m.attachment = static_cast<int>(mf::kAttachment.Read(f));
+  m.rotation = mf::kRotation.Read(f);
+  if (mf::kDirection.In(f)) {
+    Vec3 dir = mf::kDirection.Read(f);
     if (dir.x != 0.0 || dir.y != 0.0) m.rotation = std::atan2(dir.y, dir.x) * 180.0 / kPi;
   }
-  m.lineSpacingFactor = f.Double(44, 1.0);
-  m.style = f.Str(7);
+  m.lineSpacingFactor = mf::kLineSpacingFactor.Read(f);
+  m.style = mf::kStyle.Read(f);
   return m;
 }
 
 Shape DecodeImage(const ShapeSource& s) {
   const TagFields& f = s.fields;
+  namespace imf = image_fields;
   ImageShape img;
-  img.insert = f.Point(10);
-  img.u = f.Point(11);
-  img.v = f.Point(12);
-  img.pixelsU = f.Double(13, 0.0);
-  img.pixelsV = f.Double(23, 0.0);
-  if (std::size_t i = f.Find(340); i != TagFields::npos && s.imagePath) {
+  img.insert = imf::kInsert.Read(f);
+  img.u = imf::kU.Read(f);
+  img.v = imf::kV.Read(f);
+  img.pixelsU = imf::kPixelsU.Read(f);
+  img.pixelsV = imf::kPixelsV.Read(f);
+  if (std::size_t i = f.Find(imf::kImageDef.code); i != TagFields::npos && s.imagePath) {
     img.path = s.imagePath(f.H(i));
   }
   return img;
