@@ -611,6 +611,16 @@ void Drawing::AddObject(std::vector<NewTag> tags) {
   state_->modified = true;
 }
 
+void Drawing::ReplaceAddedObject(std::uint64_t handle, std::vector<NewTag> tags) {
+  for (AddedObject& obj : state_->addedObjects) {
+    if (obj.handle != handle) continue;
+    obj.tags = std::move(tags);
+    state_->modified = true;
+    return;
+  }
+  throw DxfError("no object of handle " + std::to_string(handle) + " was added to " + file_.Name());
+}
+
 std::optional<std::uint64_t> Drawing::FindDictionaryEntry(std::uint64_t dictionary,
                                                           std::string_view name) const {
   for (const AddedObject& obj : state_->addedObjects) {

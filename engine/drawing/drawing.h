@@ -177,6 +177,9 @@ class Drawing {
   // Adds an object (starting with `0 TYPE`, 5 handle) at the end of OBJECTS. Throws
   // dxf::DxfError when the file has no OBJECTS section.
   void AddObject(std::vector<NewTag> tags);
+  // Replaces the tags of the object added with handle `handle`. Throws dxf::DxfError when no
+  // object of that handle was added.
+  void ReplaceAddedObject(std::uint64_t handle, std::vector<NewTag> tags);
   // Handle of the root DICTIONARY (the first object), 0 when there is none.
   std::uint64_t RootDictionaryHandle() const { return rootDictionary_; }
   // The handle a DICTIONARY (read or added) maps `name` to, or nullopt.

@@ -51,6 +51,7 @@ void DocumentState::MarkClosed() {
   addedBoxes_.clear();
   addedMTexts_.clear();
   addedImages_.clear();
+  addedImageDefinitions_.clear();
   addedEntities_.clear();
   selectionSets_.clear();
 }

@@ -53,6 +53,16 @@ struct AddedImage {
   int pixelsV = 0;
 };
 
+// An image definition (IMAGEDEF) added by AddRaster, shared by every image of its picture file.
+struct AddedImageDefinition {
+  std::uint64_t handle = 0;
+  std::uint64_t dictionary = 0;  // the ACAD_IMAGE_DICT that holds it
+  std::string path;              // absolute, as the picture was found
+  int pixelsU = 0;
+  int pixelsV = 0;
+  std::vector<std::uint64_t> reactors;  // one IMAGEDEF_REACTOR per image
+};
+
 // A named selection set: its members in drawing order (ascending entity id), without repeats.
 struct SelectionSetData {
   std::string name;
@@ -86,6 +96,11 @@ class DocumentState {
 
   std::map<drawing::EntityId, AddedMText>& AddedMTexts() { return addedMTexts_; }
   std::map<drawing::EntityId, AddedImage>& AddedImages() { return addedImages_; }
+  // The image definitions added, by the identity of their picture file (device and inode), so
+  // that the same file reached by another path shares one.
+  std::map<std::string, AddedImageDefinition>& AddedImageDefinitions() {
+    return addedImageDefinitions_;
+  }
   // Entities added since the drawing was opened, in the order they were added.
   const std::vector<drawing::EntityId>& AddedEntities() const { return addedEntities_; }
 
@@ -100,6 +115,7 @@ class DocumentState {
   std::map<drawing::EntityId, geometry::Box> addedBoxes_;
   std::map<drawing::EntityId, AddedMText> addedMTexts_;
   std::map<drawing::EntityId, AddedImage> addedImages_;
+  std::map<std::string, AddedImageDefinition> addedImageDefinitions_;
   std::vector<drawing::EntityId> addedEntities_;
   std::vector<std::shared_ptr<SelectionSetData>> selectionSets_;
 };

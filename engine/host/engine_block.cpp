@@ -1,9 +1,13 @@
 #include "engine/host/engine_block.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/host/engine_entity.h"
 #include "engine/host/entity_tags.h"
@@ -89,12 +93,20 @@ class SpaceBlock : public host::AcadBlock {
                               "\" was not found (looked beside the drawing in \"" +
                               folder.string() + "\" and in the current directory)");
       }
+      // One image definition per picture file: a file already placed shares its definition.
+      const std::string fileKey = FileIdentity(*file);
+      auto& definitions = document_->AddedImageDefinitions();
+      const auto known = definitions.find(fileKey);
       PixelSize pixels;
-      try {
-        pixels = ReadPixelSize(*file);
-      } catch (const std::exception& error) {
-        throw host::HostError("AcadBlock.AddRaster: the image file \"" + file->string() +
-                              "\" cannot be read: " + error.what());
+      if (known != definitions.end()) {
+        pixels = {known->second.pixelsU, known->second.pixelsV};
+      } else {
+        try {
+          pixels = ReadPixelSize(*file);
+        } catch (const std::exception& error) {
+          throw host::HostError("AcadBlock.AddRaster: the image file \"" + file->string() +
+                                "\" cannot be read: " + error.what());
+        }
       }
       const std::uint64_t root = drawing.RootDictionaryHandle();
       if (root == 0) {
@@ -117,7 +129,7 @@ class SpaceBlock : public host::AcadBlock {
           foundDictionary ? *foundDictionary : drawing.NewHandle();
       AddedImage image;
       image.handle = drawing.NewHandle();
-      image.imageDef = drawing.NewHandle();
+      image.imageDef = known != definitions.end() ? known->second.handle : drawing.NewHandle();
       image.reactor = drawing.NewHandle();
 
       const int version = drawing.File().VersionNumber();
@@ -145,10 +157,19 @@ class SpaceBlock : public host::AcadBlock {
       image.pixelsU = pixels.width;
       image.pixelsV = pixels.height;
 
-      drawing.AddObject(ImageDefTags(image.imageDef, imageDictionary, image.reactor, imageFileName,
-                                     pixels.width, pixels.height));
-      drawing.AddDictionaryEntry(imageDictionary, FreeEntryName(drawing, imageDictionary, *file),
-                                 image.imageDef);
+      // The definition stores the absolute path the picture was found at, so that the drawing
+      // shows it wherever it is opened from.
+      if (known == definitions.end()) {
+        AddedImageDefinition definition{image.imageDef, imageDictionary, file->string(),
+                                        pixels.width,   pixels.height,   {image.reactor}};
+        drawing.AddObject(ImageDefinitionTags(definition));
+        drawing.AddDictionaryEntry(imageDictionary, FreeEntryName(drawing, imageDictionary, *file),
+                                   image.imageDef);
+        definitions.emplace(fileKey, std::move(definition));
+      } else {
+        known->second.reactors.push_back(image.reactor);
+        drawing.ReplaceAddedObject(image.imageDef, ImageDefinitionTags(known->second));
+      }
       drawing.AddObject(ImageDefReactorTags(image.reactor, image.handle));
       const drawing::EntityId id = document_->AddIndexedEntity(space_, ImageTags(image, version));
       document_->AddedImages()[id] = std::move(image);
@@ -164,6 +185,30 @@ class SpaceBlock : public host::AcadBlock {
                             " is a drawing of version " + drawing.Version() +
                             ", which cannot hold " + what + " (R2000, AC1015, or later needed)");
     }
+  }
+
+  // The IMAGEDEF of `definition`, listing every reactor (one per image that shows it).
+  static std::vector<dxf::NewTag> ImageDefinitionTags(const AddedImageDefinition& definition) {
+    std::vector<dxf::NewTag> tags =
+        ImageDefTags(definition.handle, definition.dictionary, definition.reactors.front(),
+                     definition.path, definition.pixelsU, definition.pixelsV);
+    // After "102 {ACAD_REACTORS", the dictionary and the first reactor.
+    const auto after = std::find_if(tags.begin(), tags.end(), [](const dxf::NewTag& tag) {
+      return tag.code == 102 && tag.text == "}";
+    });
+    std::vector<dxf::NewTag> more;
+    for (std::size_t k = 1; k < definition.reactors.size(); ++k) {
+      more.push_back(dxf::NewTag::Handle(330, definition.reactors[k]));
+    }
+    tags.insert(after, more.begin(), more.end());
+    return tags;
+  }
+
+  // The picture file's device and inode, or its path where they cannot be read.
+  static std::string FileIdentity(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return "path " + file.string();
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
   }
 
   std::uint64_t Owner(const drawing::Drawing& drawing) const {

@@ -84,16 +84,18 @@ TEST_F(SignEndToEnd, SavedDrawingHoldsTheSignsOfBothFrames) {
   // bottom-right corner, its width running up; the text hanging from the top edge with its font;
   // the upward text a quarter of the box width in from the right edge; the added entry in the
   // box of the key it repeats. The sign whose image does not exist is not drawn. The second
-  // frame gets the list as passed: its own "Checker" entry is still there.
-  EXPECT_THAT(
-      saved_,
-      ElementsAre("AUDIT|0|0",  //
-                  "IMAGE|designer.png|20|20|40|0|0|10", "IMAGE|reviewer.png|80|0|0|40|-10|0",
-                  "MTEXT|{\\fArial;B. Hale}|100|30|5|40|0",  //
-                  "MTEXT|C. Lund|180|10|16|40|90", "MTEXT|{\\fArial;Added}|100|30|5|40|0",
-                  "IMAGE|designer.png|320|20|40|0|0|10", "IMAGE|reviewer.png|380|0|0|40|-10|0",
-                  "MTEXT|{\\fArial;B. Hale}|400|30|5|40|0", "MTEXT|C. Lund|480|10|16|40|90",
-                  "MTEXT|{\\fArial;Added}|400|30|5|40|0"));
+  // frame gets the list as passed: its own "Checker" entry is still there. The drawing names
+  // each picture by the absolute path it was found at.
+  const std::string designer = "IMAGE|" + (work_ / "designer.png").string();
+  const std::string reviewer = "IMAGE|" + (work_ / "reviewer.png").string();
+  EXPECT_THAT(saved_,
+              ElementsAre("AUDIT|0|0",  //
+                          designer + "|20|20|40|0|0|10", reviewer + "|80|0|0|40|-10|0",
+                          "MTEXT|{\\fArial;B. Hale}|100|30|5|40|0",  //
+                          "MTEXT|C. Lund|180|10|16|40|90", "MTEXT|{\\fArial;Added}|100|30|5|40|0",
+                          designer + "|320|20|40|0|0|10", reviewer + "|380|0|0|40|-10|0",
+                          "MTEXT|{\\fArial;B. Hale}|400|30|5|40|0", "MTEXT|C. Lund|480|10|16|40|90",
+                          "MTEXT|{\\fArial;Added}|400|30|5|40|0"));
 }
 
 TEST_F(SignEndToEnd, MissingImageIsRecordedWhileItsPropertyStays) {

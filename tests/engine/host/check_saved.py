@@ -4,6 +4,7 @@
   audit <number of audit errors>
   mtext <x> <y> <width> <char height> <rotation in degrees> <attachment> <text>
   image <x> <y> <width> <height> <rotation in degrees> <pixels u>x<pixels v> <image file>
+  imagedefs <number of IMAGEDEF objects> reactors <number of reactors they list>
   layout <name> <plotter configuration> <plot type> <window x1,y1,x2,y2>
   layer <name> <lineweight>
   header <$TILEMODE> <$LWDISPLAY>
@@ -37,6 +38,10 @@ def main():
                   n(math.hypot(u[0], u[1]) * px), n(math.hypot(v[0], v[1]) * py),
                   n(math.degrees(math.atan2(u[1], u[0]))), f"{int(px)}x{int(py)}",
                   image.image_def.dxf.filename)
+    imagedefs = doc.objects.query("IMAGEDEF")
+    print("imagedefs", len(imagedefs), "reactors",
+          sum(len([h for h in d.get_reactors() if doc.entitydb.get(h) is not None
+                   and doc.entitydb.get(h).dxftype() == "IMAGEDEF_REACTOR"]) for d in imagedefs))
     for layout in doc.layouts:
         settings = layout.dxf_layout.dxf
         print("layout", layout.name, settings.get("plot_configuration_file", ""),
