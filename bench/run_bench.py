@@ -10,9 +10,12 @@ entities and its PickConfig.xml, then measures on it:
     window queries of title-bar cell size, a save with one added text, peak memory;
   - korvelin_host_open_bench: the host's open alone, in a process that does nothing else, so
     that its time and its peak memory are those of opening;
-  - `korvelin run --pick` over the whole drawing, with its wall time and peak memory;
+  - `korvelin run --pick` over the whole drawing, with its wall time and peak memory, and its
+    ratio to the host's open;
   - ezdxf (this interpreter's) reading the same file, for the ratio.
-Every figure is one measurement on a warm file cache.
+Every figure is one measurement on a warm file cache. After the table, the batch lines:
+`korvelin batch --pick` over 200 small drawings (1,000 entities) and over 20 medium ones
+(100,000 entities) with one worker per processor, in drawings per second.
 """
 import argparse
 import os
@@ -22,6 +25,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WINDOWS_PER_FRAME = 12 + 10 * 4 + 1  # properties, cells of 10 rows x 4 columns, the stop cell
+BATCHES = ((1000, 200, "small"), (100000, 20, "medium"))
 
 
 def measure(command, stdout=subprocess.DEVNULL):
@@ -74,7 +78,7 @@ def main():
         _, _, out = measure([open_bench, path, "open"], stdout=subprocess.PIPE)
         opening = {k: float(v) for k, v in (line.split("=", 1) for line in out.split())}
         run_s, run_rss, _ = measure([cli, "run", path, "--config", config, "--pick",
-                                     "--output", os.devnull])
+                                     "--output", os.path.join(os.path.dirname(path), "run.xml")])
         ezdxf_s, ezdxf_rss, _ = measure(
             [sys.executable, "-c", "import ezdxf, sys; ezdxf.readfile(sys.argv[1])", path])
         frames = max(1, entities // 1000)
@@ -89,6 +93,7 @@ def main():
             "open peak/file": f"{opening['open_peak_rss_per_file']:.2f}",
             "query us": f"{figures['query_us']:.1f}",
             "run --pick s": f"{run_s:.2f}",
+            "run/open": f"{run_s / opening['open_s']:.2f}",
             "per frame ms": f"{run_s / frames * 1e3:.2f}",
             "per window us": f"{run_s / (frames * WINDOWS_PER_FRAME) * 1e6:.1f}",
             "save MB/s": f"{figures['save_mb_per_s']:.0f}",
@@ -105,6 +110,35 @@ def main():
     print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
     for r in rows:
         print("| " + " | ".join(r[h].rjust(w) for h, w in zip(headers, widths)) + " |")
+
+    workers = os.cpu_count() or 1
+    print()
+    for entities, count, name in BATCHES:
+        seconds = batch_seconds(cache, cli, entities, count, workers)
+        print(f"batch --pick, {count} {name} drawings ({entities:,} entities), {workers} workers: "
+              f"{count / seconds:.1f} drawings/s ({seconds:.2f} s)")
+
+
+def batch_seconds(cache, cli, entities, count, workers):
+    """Wall seconds of one `korvelin batch --pick` over `count` copies of a drawing."""
+    path, config = drawing_for(cache, entities)
+    folder = os.path.join(cache, f"batch-{entities}-{count}")
+    os.makedirs(folder, exist_ok=True)
+    for name in os.listdir(folder):
+        os.remove(os.path.join(folder, name))
+    # Links, not copies: each is a drawing of its own name, and the cache stays small.
+    for i in range(count):
+        os.link(path, os.path.join(folder, f"drawing{i:04d}.dxf"))
+    log = os.path.join(cache, f"batch-{entities}-{count}.jsonl")
+    if os.path.exists(log):
+        os.remove(log)
+    start = time.perf_counter()
+    status = subprocess.run([cli, "batch", folder, "--config", config, "--pick", "--jobs",
+                             str(workers), "--log", log], stderr=subprocess.DEVNULL).returncode
+    seconds = time.perf_counter() - start
+    if status != 0:
+        sys.exit(f"korvelin batch over {folder} failed with status {status}; see {log}")
+    return seconds
 
 
 if __name__ == "__main__":

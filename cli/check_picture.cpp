@@ -1,6 +1,7 @@
 #include "cli/check_picture.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
@@ -146,6 +147,62 @@ Box PictureWindow(const CheckedFrame& frame) {
   return box;
 }
 
+// librsvg and cairo, loaded when the first PNG is rendered: linked into the program they would
+// be loaded by every command, and their start-up cost (some fifty shared libraries) would land on
+// every `korvelin run` and every batch worker.
+struct RsvgLibrary {
+  decltype(&rsvg_handle_new_from_file) newFromFile = nullptr;
+  decltype(&rsvg_handle_get_intrinsic_size_in_pixels) intrinsicSize = nullptr;
+  decltype(&rsvg_handle_render_document) renderDocument = nullptr;
+  decltype(&g_object_unref) objectUnref = nullptr;
+  decltype(&g_error_free) errorFree = nullptr;
+  decltype(&cairo_image_surface_create) imageSurfaceCreate = nullptr;
+  decltype(&cairo_surface_destroy) surfaceDestroy = nullptr;
+  decltype(&cairo_surface_flush) surfaceFlush = nullptr;
+  decltype(&cairo_surface_write_to_png) writeToPng = nullptr;
+  decltype(&cairo_create) create = nullptr;
+  decltype(&cairo_destroy) destroy = nullptr;
+  decltype(&cairo_set_source_rgb) setSourceRgb = nullptr;
+  decltype(&cairo_paint) paint = nullptr;
+  std::string failure;  // why it could not be loaded
+};
+
+constexpr const char* kRsvgLibraryName = "librsvg-2.so.2";
+
+template <typename Fn>
+void Resolve(void* library, const char* name, Fn& fn, std::string& failure) {
+  fn = reinterpret_cast<Fn>(::dlsym(library, name));
+  if (!fn && failure.empty()) failure = std::string(kRsvgLibraryName) + " has no " + name;
+}
+
+const RsvgLibrary& Rsvg() {
+  static const RsvgLibrary library = [] {
+    RsvgLibrary l;
+    void* handle = ::dlopen(kRsvgLibraryName, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* why = ::dlerror();
+      l.failure = std::string("cannot load ") + kRsvgLibraryName + ": " + (why ? why : "");
+      return l;
+    }
+    // Looked up through the library's own dependencies: glib, gobject and cairo.
+    Resolve(handle, "rsvg_handle_new_from_file", l.newFromFile, l.failure);
+    Resolve(handle, "rsvg_handle_get_intrinsic_size_in_pixels", l.intrinsicSize, l.failure);
+    Resolve(handle, "rsvg_handle_render_document", l.renderDocument, l.failure);
+    Resolve(handle, "g_object_unref", l.objectUnref, l.failure);
+    Resolve(handle, "g_error_free", l.errorFree, l.failure);
+    Resolve(handle, "cairo_image_surface_create", l.imageSurfaceCreate, l.failure);
+    Resolve(handle, "cairo_surface_destroy", l.surfaceDestroy, l.failure);
+    Resolve(handle, "cairo_surface_flush", l.surfaceFlush, l.failure);
+    Resolve(handle, "cairo_surface_write_to_png", l.writeToPng, l.failure);
+    Resolve(handle, "cairo_create", l.create, l.failure);
+    Resolve(handle, "cairo_destroy", l.destroy, l.failure);
+    Resolve(handle, "cairo_set_source_rgb", l.setSourceRgb, l.failure);
+    Resolve(handle, "cairo_paint", l.paint, l.failure);
+    return l;
+  }();
+  return library;
+}
+
 }  // namespace
 
 void WriteFramePicture(const Inspection& inspection, const CheckedFrame& frame,
@@ -170,40 +227,41 @@ void WriteFramePicture(const Inspection& inspection, const CheckedFrame& frame,
 
 void RenderPng(const std::filesystem::path& svg, const std::filesystem::path& png,
                int longSidePixels) {
+  const RsvgLibrary& rsvg = Rsvg();
+  if (!rsvg.failure.empty()) {
+    throw std::runtime_error("cannot render " + svg.string() + " to " + png.string() + ": " +
+                             rsvg.failure);
+  }
   GError* error = nullptr;
-  std::unique_ptr<RsvgHandle, decltype(&g_object_unref)> handle(
-      rsvg_handle_new_from_file(svg.c_str(), &error), &g_object_unref);
+  std::unique_ptr<RsvgHandle, void (*)(gpointer)> handle(rsvg.newFromFile(svg.c_str(), &error),
+                                                         rsvg.objectUnref);
   auto fail = [&](const std::string& what) {
     std::string message = "cannot render " + svg.string() + " to " + png.string() + ": " + what;
     if (error) {
       message += std::string(": ") + error->message;
-      g_error_free(error);
+      rsvg.errorFree(error);
     }
     throw std::runtime_error(message);
   };
   if (!handle) fail("the SVG cannot be read");
   double width = 0, height = 0;
-  if (!rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &width, &height) || width <= 0 ||
-      height <= 0) {
+  if (!rsvg.intrinsicSize(handle.get(), &width, &height) || width <= 0 || height <= 0) {
     fail("the SVG has no size");
   }
   const double scale = longSidePixels / std::max(width, height);
   const int pixelsX = std::max(1, static_cast<int>(std::lround(width * scale)));
   const int pixelsY = std::max(1, static_cast<int>(std::lround(height * scale)));
-  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixelsX, pixelsY), &cairo_surface_destroy);
-  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()),
-                                                        &cairo_destroy);
-  cairo_set_source_rgb(cr.get(), 1, 1, 1);
-  cairo_paint(cr.get());
+  std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
+      rsvg.imageSurfaceCreate(CAIRO_FORMAT_RGB24, pixelsX, pixelsY), rsvg.surfaceDestroy);
+  std::unique_ptr<cairo_t, void (*)(cairo_t*)> cr(rsvg.create(surface.get()), rsvg.destroy);
+  rsvg.setSourceRgb(cr.get(), 1, 1, 1);
+  rsvg.paint(cr.get());
   const RsvgRectangle viewport{0, 0, static_cast<double>(pixelsX), static_cast<double>(pixelsY)};
-  if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &error)) {
-    fail("rendering failed");
-  }
-  cairo_surface_flush(surface.get());
+  if (!rsvg.renderDocument(handle.get(), cr.get(), &viewport, &error)) fail("rendering failed");
+  rsvg.surfaceFlush(surface.get());
   // Written beside the target and renamed, so a failed write leaves no half picture.
   const std::filesystem::path temporary = png.string() + ".tmp";
-  if (cairo_surface_write_to_png(surface.get(), temporary.c_str()) != CAIRO_STATUS_SUCCESS) {
+  if (rsvg.writeToPng(surface.get(), temporary.c_str()) != CAIRO_STATUS_SUCCESS) {
     std::filesystem::remove(temporary);
     fail("the PNG cannot be written");
   }

@@ -6,7 +6,8 @@
 //
 // The overlay goes through the plot engine's back-end interface over its SVG back end, so the
 // picture is an ordinary plot of the frame's window, 1:1 in millimetres. The PNG is rendered from
-// the SVG by librsvg. Not a report: the values shown are the inspection's. Single-threaded.
+// the SVG by librsvg, loaded when the first PNG is made. Not a report: the values shown are the
+// inspection's. Single-threaded.
 #pragma once
 
 #include <filesystem>

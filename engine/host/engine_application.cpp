@@ -56,11 +56,9 @@ void EngineApplication::ZoomExtents() {
   DocumentState& document = *open_.back();
   HostCall("AcadApplication.ZoomExtents", [&] {
     drawing::Drawing& drawing = document.Live("AcadApplication.ZoomExtents");
-    geometry::Box extents;
-    for (drawing::EntityId id : drawing.ModelSpace().entities) extents.Extend(drawing.Extents(id));
-    for (drawing::EntityId id : document.AddedEntities()) {
-      if (!drawing.GetEntity(id).paperSpace) extents.Extend(drawing.Extents(id));
-    }
+    // The model space's window index holds the box of every entity of the model space, added
+    // ones included, so its bounds are the extents without a pass over the entities.
+    const geometry::Box extents = document.Index(drawing::SpaceKind::kModel).Bounds();
     if (extents.Empty()) return;  // nothing to bring into view
     const double aspect = drawing.ActiveView().aspect > 0.0 ? drawing.ActiveView().aspect : 1.0;
     const double width = extents.maxX - extents.minX;

@@ -384,6 +384,26 @@ std::vector<drawing::EntityId> SpaceIndex::Intersecting(double x1, double y1, do
   return ids;
 }
 
+geometry::Box SpaceIndex::Bounds() const {
+  Box bounds;
+  if (!tree_->levels.empty()) {
+    if (tree_->removed == 0) {
+      bounds.Extend(tree_->levels.back().front().box);
+    } else {
+      // A removed entry keeps its place, so the root may be larger than what is left.
+      for (const Entry& entry : tree_->entries) {
+        if (entry.second != drawing::kNoEntity) bounds.Extend(entry.first);
+      }
+    }
+  }
+  if (!tree_->added.empty()) {
+    const BgBox added = tree_->added.bounds();
+    bounds.Extend(added.min_corner().get<0>(), added.min_corner().get<1>());
+    bounds.Extend(added.max_corner().get<0>(), added.max_corner().get<1>());
+  }
+  return bounds;
+}
+
 std::size_t SpaceIndex::Size() const {
   return tree_->entries.size() - tree_->removed + tree_->added.size();
 }

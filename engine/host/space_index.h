@@ -49,6 +49,10 @@ class SpaceIndex {
 
   std::size_t Size() const;
 
+  // The box around every entity the index holds (empty when it holds none): the root of the
+  // packed tree and the added entities, without a pass over the entities.
+  geometry::Box Bounds() const;
+
  private:
   struct Tree;
   std::unique_ptr<Tree> tree_;

@@ -1,5 +1,5 @@
 // The packed window index against a plain scan of the same boxes: windows whose edges fall
-// exactly on box edges, entries added and removed after the load.
+// exactly on box edges, entries added and removed after the load, the bounds of them all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,6 +59,13 @@ TEST_P(SpaceIndexOfSize, AgreesWithAScanAtTheEdgesBeforeAndAfterEdits) {
 
   auto check = [&](const char* stage) {
     SCOPED_TRACE(stage);
+    Box bounds;
+    for (const auto& [box, id] : entries) bounds.Extend(box);
+    const Box indexed = index.Bounds();
+    EXPECT_EQ(indexed.minX, bounds.minX);
+    EXPECT_EQ(indexed.minY, bounds.minY);
+    EXPECT_EQ(indexed.maxX, bounds.maxX);
+    EXPECT_EQ(indexed.maxY, bounds.maxY);
     std::mt19937 windows(5);
     for (int q = 0, queries = count > 10000 ? 40 : 300; q < queries; ++q) {
       const double x1 = corner(windows), y1 = corner(windows);
