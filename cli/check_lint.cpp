@@ -329,7 +329,7 @@ class ConfigurationLint {
       Add("no-mandatory-column", templateNode, "AllowNull",
           "no column is mandatory (\"AllowNull\" \"F\"), so no block ever ends: a run fails "
           "after " +
-              std::to_string(extract::kMaxDetailRows) + " rows");
+              std::to_string(extract::kMaxDetailCells) + " cells");
     }
   }
 

@@ -1,5 +1,7 @@
 #include "extract/detail_bar.h"
 
+#include <algorithm>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -57,6 +59,7 @@ void PickDetailBar(picker::PickerState& state, xml::Element& xmlDetailPropEle,
   Point point1;
   Point point2;
   double r = 1.0;
+  long long cells = 0;  // of the complete rows appended so far
   for (int row = 1;; ++row) {
     xml::Element item;
     TolerantStep([&] { item = state.ResultDoc().CreateElement("Item"); });
@@ -87,14 +90,18 @@ void PickDetailBar(picker::PickerState& state, xml::Element& xmlDetailPropEle,
       TolerantStep([&] { item.AppendChild(prop); });
     }
 
-    if (row > kMaxDetailRows) {
+    const long long rowCells = std::max<long long>(1, static_cast<long long>(columns.size()));
+    if (cells + rowCells > kMaxDetailCells) {
       throw SystemError(SystemError::Kind::kLimitReached,
                         "the detail-bar block at " + FormatDouble(location.x) + "," +
                             FormatDouble(location.y) + " still has rows after " +
-                            std::to_string(kMaxDetailRows) +
-                            " rows; its template needs a mandatory column (\"AllowNull\" \"F\") "
+                            std::to_string(row - 1) + " rows of " + std::to_string(rowCells) +
+                            " cells, the most one block may hold being " +
+                            std::to_string(kMaxDetailCells) +
+                            " cells; its template needs a mandatory column (\"AllowNull\" \"F\") "
                             "whose cell is empty in the row after the last one");
     }
+    cells += rowCells;
     TolerantStep([&] { xmlDetailPropEle.AppendChild(item); });
     r += 1.0;
   }

@@ -10,14 +10,16 @@
 
 namespace korvelin::extract {
 
-// The most rows one block may have. A block whose rows never end (no mandatory column, no
-// columns, a mandatory cell that is never empty or whose reading fails in every row) fails when a
-// further complete row follows row 10,000; a block of exactly 10,000 rows ends normally.
-inline constexpr int kMaxDetailRows = 10000;
+// The most cells one block may have, counted as rows times columns (a row without columns counts
+// as one cell), so that a template of many columns is bounded as tightly as one of few. A block
+// whose rows never end (no mandatory column, no columns, a mandatory cell that is never empty or
+// whose reading fails in every row) fails when a further complete row would pass 20,000 cells; a
+// block of exactly 20,000 cells ends normally.
+inline constexpr int kMaxDetailCells = 20000;
 
 // Appends the complete rows of one block to `xmlDetailPropEle`. Carries out each step on its own
 // and skips a failing one without recording it (EnsureSelectionSet, under the window reading,
-// still records its own). Its only failure: passing kMaxDetailRows throws
+// still records its own). Its only failure: passing kMaxDetailCells throws
 // SystemError(kLimitReached), with the rows read so far left appended.
 void PickDetailBar(picker::PickerState& state, xml::Element& xmlDetailPropEle,
                    const xml::Element& xmlDetailBarTemplateEle, const Point& location,
@@ -26,7 +28,7 @@ void PickDetailBar(picker::PickerState& state, xml::Element& xmlDetailPropEle,
 // The detail-bar step of a frame scan: builds "DetailProp", reads every block of the frame's
 // "DetailBarLocation", raises OnBeginPickDetail, OnPickDetail per block and OnEndPickDetail, and
 // appends "DetailProp" to `pick`. Its failures (no "DetailBarLocation", a value that is not a
-// number, an x without its y, the row limit) throw to the frame scan, which then yields nothing
+// number, an x without its y, the cell limit) throw to the frame scan, which then yields nothing
 // for the frame; the blocks read before stay in the unattached "DetailProp".
 void PickDetailBars(picker::PickerState& state, const xml::Element& xmlFrameEle,
                     const xml::Element& xmlDetailBarTemplateEle, const Point& cornerPoint,

@@ -56,8 +56,18 @@ void DocumentState::MarkClosed() {
   selectionSets_.clear();
 }
 
+void DocumentState::RequireRoomForEntity(std::string_view member) {
+  drawing::Drawing& drawing = Live(member);
+  if (addedEntities_.size() >= kMaxAddedEntities) {
+    throw host::HostError(std::string(member) + ": " + drawing.FullName().string() +
+                          " has received " + std::to_string(kMaxAddedEntities) +
+                          " new entities since it was opened, the most one run may add");
+  }
+}
+
 drawing::EntityId DocumentState::AddIndexedEntity(drawing::SpaceKind space,
                                                   std::vector<dxf::NewTag> tags) {
+  RequireRoomForEntity("AddEntity");
   drawing::Drawing& drawing = Live("AddEntity");
   const drawing::EntityId id = drawing.AddEntity(space, std::move(tags));
   const geometry::Box box = drawing.Extents(id);

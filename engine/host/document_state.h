@@ -9,6 +9,7 @@
 // side of the host adapter, not part of the host interface. Single-threaded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -69,6 +70,10 @@ struct SelectionSetData {
   std::vector<drawing::EntityId> members;
 };
 
+// The most entities one open drawing may receive (AddMText, AddRaster) before it is closed, so
+// that a run with many frames and a long sign list cannot grow a drawing without end.
+inline constexpr std::size_t kMaxAddedEntities = 100000;
+
 class DocumentState {
  public:
   // Takes over an opened drawing and bulk-loads the window index of each space. `lock` says
@@ -88,6 +93,8 @@ class DocumentState {
     return space == drawing::SpaceKind::kModel ? modelIndex_ : paperIndex_;
   }
 
+  // Throws HostError naming `member` and the drawing when kMaxAddedEntities were added already.
+  void RequireRoomForEntity(std::string_view member);
   // Adds tags as a new entity of `space`, indexes its box and returns its id.
   drawing::EntityId AddIndexedEntity(drawing::SpaceKind space, std::vector<dxf::NewTag> tags);
   // Rewrites an added entity's tags and moves its index entry to its new box.

@@ -51,6 +51,7 @@ class SpaceBlock : public host::AcadBlock {
     return HostCall("AcadBlock.AddMText", [&] {
       drawing::Drawing& drawing = document_->Live("AcadBlock.AddMText");
       RequireVersion(drawing, "AcadBlock.AddMText", "multi-line text");
+      document_->RequireRoomForEntity("AcadBlock.AddMText");
       if (!Finite(insertionPoint) || !std::isfinite(width)) {
         throw host::HostError("AcadBlock.AddMText: the insertion point or width is not a number");
       }
@@ -80,6 +81,7 @@ class SpaceBlock : public host::AcadBlock {
     return HostCall("AcadBlock.AddRaster", [&] {
       drawing::Drawing& drawing = document_->Live("AcadBlock.AddRaster");
       RequireVersion(drawing, "AcadBlock.AddRaster", "raster images");
+      document_->RequireRoomForEntity("AcadBlock.AddRaster");
       if (!Finite(insertionPoint) || !std::isfinite(scaleFactor) || !std::isfinite(rotationAngle) ||
           scaleFactor <= 0.0) {
         throw host::HostError(

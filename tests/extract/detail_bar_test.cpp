@@ -11,7 +11,7 @@
 namespace korvelin::testing {
 namespace {
 
-using extract::kMaxDetailRows;
+using extract::kMaxDetailCells;
 using extract::PickDetailBar;
 using extract::PickDetailBars;
 
@@ -157,7 +157,7 @@ TEST_F(DetailBarTest, UnreadableTemplateEndsTheBlockAtOnce) {
   EXPECT_FALSE(state_.HasErr);
 }
 
-TEST_F(DetailBarTest, EndlessBlockStopsAtTheRowLimit) {
+TEST_F(DetailBarTest, EndlessBlockStopsAtTheCellLimit) {
   // Read through the zero-height rows of a template without "Height", this text fills every row.
   drawing_.Add(Text("x", 221, 60, 234, 60));
   struct Case {
@@ -177,16 +177,32 @@ TEST_F(DetailBarTest, EndlessBlockStopsAtTheRowLimit) {
     std::string what;
     EXPECT_EQ(SystemErrorKindOf([&] { Read(c.templateXml); }, &what),
               SystemError::Kind::kLimitReached);
-    EXPECT_NE(what.find("10000 rows"), std::string::npos) << what;
+    EXPECT_NE(what.find("after 20000 rows of 1 cells, the most one block may hold being 20000 "
+                        "cells"),
+              std::string::npos)
+        << what;
     // The rows read before the limit stay.
-    EXPECT_EQ(detailProp_.ChildCount(), static_cast<std::size_t>(kMaxDetailRows));
+    EXPECT_EQ(detailProp_.ChildCount(), static_cast<std::size_t>(kMaxDetailCells));
   }
 }
 
-TEST_F(DetailBarTest, BlockOfExactlyTheRowLimitEndsNormally) {
-  for (int row = 1; row <= kMaxDetailRows; ++row) Cell("x", 220, 235, row);
-  Read(Template(kNo));
-  EXPECT_EQ(detailProp_.ChildCount(), static_cast<std::size_t>(kMaxDetailRows));
+// The limit counts cells: a template of many columns stops after as many fewer rows.
+TEST_F(DetailBarTest, ManyColumnsReachTheCellLimitInFewRows) {
+  std::string columns;
+  for (int k = 0; k < 1000; ++k) columns += kPart;
+  std::string what;
+  EXPECT_EQ(SystemErrorKindOf([&] { Read(Template(columns)); }, &what),
+            SystemError::Kind::kLimitReached);
+  EXPECT_NE(what.find("after 20 rows of 1000 cells"), std::string::npos) << what;
+  EXPECT_EQ(detailProp_.ChildCount(), 20u);
+}
+
+TEST_F(DetailBarTest, BlockOfExactlyTheCellLimitEndsNormally) {
+  // Four columns, the mandatory one first: 5,000 rows are 20,000 cells.
+  constexpr int kRows = kMaxDetailCells / 4;
+  for (int row = 1; row <= kRows; ++row) Cell("x", 220, 235, row);
+  Read(Template(std::string(kNo) + kPart + kPart + kPart));
+  EXPECT_EQ(detailProp_.ChildCount(), static_cast<std::size_t>(kRows));
 }
 
 // The detail-bar step of the frame scan.
@@ -277,7 +293,7 @@ TEST_F(DetailBarTest, StepFailsBeforeAnyEventWithoutLocations) {
   EXPECT_TRUE(sink_->events.empty());
 }
 
-TEST_F(DetailBarTest, RowLimitFailsTheStep) {
+TEST_F(DetailBarTest, CellLimitFailsTheStep) {
   EXPECT_EQ(SystemErrorKindOf([&] {
               PickDetailBars(state_, FrameWithLocations("0,50,0,100"), Config(Template(kPart)),
                              kCorner, pick_);

@@ -8,7 +8,7 @@ Two frames, each a block reference on the frame layer named by its first hyperli
   two blocks: at offset (0, 40) two complete rows and a third row whose mandatory cell is empty,
   at offset (150, 40) one row.
 - "F2" at (400, 0), the same size, whose parts-list template has no mandatory column: its block
-  never ends and the frame fails at the row limit.
+  never ends and the frame fails at the cell limit.
 pick_config.xml beside this script describes both.
 """
 import os

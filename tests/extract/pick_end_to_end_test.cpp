@@ -1,5 +1,5 @@
 // `korvelin run --pick` on pick.dxf (made by make_pick_fixture.py) with pick_config.xml, through
-// the embedded host: the window texts, the parts-list blocks and the row limit as a client sees
+// the embedded host: the window texts, the parts-list blocks and the cell limit as a client sees
 // them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>

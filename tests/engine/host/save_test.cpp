@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <regex>
+#include <vector>
 
+#include "engine/host/document_state.h"
 #include "host/host_error.h"
 #include "host_fixture.h"
 
@@ -100,6 +103,29 @@ TEST_F(HostTest, ADrawingWithoutFreeHandlesTakesNothingNew) {
       host::HostError);
   document->Close(true);
   EXPECT_EQ(Bytes(path), exhausted);
+}
+
+TEST_F(HostTest, ARunAddsAtMostTheEntityLimit) {
+  auto document = Open();
+  auto model = document->ModelSpace();
+  for (std::size_t k = 0; k < kMaxAddedEntities; ++k) model->AddMText({0, 0, 0}, 10, "x");
+  for (const auto& add : std::vector<std::function<void()>>{
+           [&] {
+             model->AddMText({0, 0, 0}, 10, "one too many");
+           },
+           [&] {
+             model->AddRaster((folder_ / "picture.png").string(), {0, 0, 0}, 1, 0);
+           }}) {
+    try {
+      add();
+      ADD_FAILURE() << "an entity beyond the limit was added";
+    } catch (const host::HostError& error) {
+      EXPECT_THAT(error.what(), HasSubstr((folder_ / "basics.dxf").string() +
+                                          " has received 100000 new entities since it was "
+                                          "opened, the most one run may add"));
+    }
+  }
+  document->Close(false);
 }
 
 }  // namespace
