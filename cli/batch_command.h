@@ -11,7 +11,7 @@
 
 #include <ostream>
 
-#include "cli/check_options.h"
+#include "cli/batch_options.h"
 
 namespace korvelin::cli {
 

@@ -1,7 +1,7 @@
-// The command lines of `korvelin check` and `korvelin batch`: their options and help texts.
+// The command line of `korvelin check`: its options and help text.
 //
-// The parsers turn the arguments after the program name into the command's options, a help
-// request or a usage error naming the argument at fault. They read no files. Options take their
+// The parser turns the arguments after the program name into the command's options, a help
+// request or a usage error naming the argument at fault. It reads no files. Options take their
 // value as the next argument or after "=", and each may be given once, as for `korvelin run`.
 // Pure functions, usable from any thread.
 #pragma once
@@ -22,31 +22,11 @@ struct CheckOptions {
   bool json = false;            // --json: the report as one JSON document
 };
 
-struct BatchOptions {
-  std::vector<std::string> paths;  // folders, drawings and @list files, as given
-  std::string configFile;
-  bool pick = false;
-  bool sign = false;
-  bool split = false;
-  std::optional<std::string> signsFile;
-  int jobs = 0;  // 0 = the number of cores
-  std::optional<std::string> logFile;
-  bool resume = false;
-  int shardIndex = 1;           // --shard K/N: K, 1-based
-  int shardCount = 1;           // N
-  double timeoutSeconds = 0.0;  // 0 = no limit
-  std::optional<std::string> csvFile;
-  std::optional<double> memoryLimitMb;  // --memory-limit: address space of one worker
-};
-
 using CheckCommandLine = std::variant<CheckOptions, HelpRequest, UsageError>;
-using BatchCommandLine = std::variant<BatchOptions, HelpRequest, UsageError>;
 
-// `arguments` without the program name, starting with "check" or "batch".
+// `arguments` without the program name, starting with "check".
 CheckCommandLine ParseCheckArguments(const std::vector<std::string>& arguments);
-BatchCommandLine ParseBatchArguments(const std::vector<std::string>& arguments);
 
 std::string CheckHelp();
-std::string BatchHelp();
 
 }  // namespace korvelin::cli

@@ -9,6 +9,7 @@
 
 #include "cli/arguments.h"
 #include "cli/batch_command.h"
+#include "cli/batch_options.h"
 #include "cli/batch_worker.h"
 #include "cli/check_command.h"
 #include "cli/check_options.h"
