@@ -436,7 +436,16 @@ void Drawing::SetActiveView(Vec2 centre, double height, std::optional<double> as
 
 std::string Drawing::ImagePath(std::uint64_t handle) const {
   auto it = state_->objectByHandle.find(handle);
-  if (it == state_->objectByHandle.end()) return {};
+  if (it == state_->objectByHandle.end()) {
+    // An IMAGEDEF this session added (a picture sign): its file name is its 1 tag.
+    for (const AddedObject& obj : state_->addedObjects) {
+      if (obj.handle != handle) continue;
+      for (const NewTag& tag : obj.tags) {
+        if (tag.code == 1) return tag.text;
+      }
+    }
+    return {};
+  }
   const Record& def = structure_.Objects()[it->second];
   std::size_t i =
       dxf::FindCode(file_, {def.tags.begin + 1, def.xdataBegin}, image_def_fields::kPath.code);
@@ -578,7 +587,9 @@ void Drawing::ReplaceAddedEntity(EntityId id, std::vector<NewTag> tags) {
   if (e.handle != 0) state_->entityByHandle.erase(e.handle);
   e = Entity{};
   e.added = true;
-  DecodeEntity(file_, views, {}, {}, e);
+  // An added IMAGE names its picture through an IMAGEDEF, which may be added too.
+  ImagePathLookup imagePath = [this](std::uint64_t handle) { return ImagePath(handle); };
+  DecodeEntity(file_, views, {}, imagePath, e);
   if (e.handle != 0) state_->entityByHandle[e.handle] = id;
   blockExtentsCache_.clear();
   state_->modified = true;
