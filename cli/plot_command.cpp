@@ -22,6 +22,7 @@ int PlotCommand(const PlotOptions& options, std::ostream& errors) {
     settings.windowUpperRight = {options.x2, options.y2};
     settings.lineweightDisplay = drawing->LineweightDisplay();
     settings.drawingName = drawing->FullName().filename().string();
+    settings.insertionUnits = drawing->InsertionUnits();
     const engine::plot::PlotResult result =
         engine::plot::PlotToFile(source, settings, options.outputFile);
     if (!result.written) {

@@ -17,6 +17,7 @@ bool PlotLayoutToFile(const drawing::Drawing& drawing, const drawing::Layout& la
   settings.configName = layout.plot.plotterConfig;
   settings.lineweightDisplay = drawing.LineweightDisplay();
   settings.drawingName = drawing.FullName().filename().string();
+  settings.insertionUnits = drawing.InsertionUnits();
   if (layout.plot.plotType == host::kPlotWindow) {
     settings.windowLowerLeft = layout.plot.windowLowerLeft;
     settings.windowUpperRight = layout.plot.windowUpperRight;

@@ -1,13 +1,15 @@
 // The back-end interface of the plot engine: one page of resolved primitives, written in one file
 // format, plus RecordingBackend, which keeps the calls for tests.
 //
-// The front end (plot_frontend.h) calls BeginPage once, then any number of Polyline,
-// FilledPolygon, Text and Image calls, then EndPage. Every coordinate handed over is in paper
-// millimetres with the origin at the bottom-left corner of the page and y pointing up; colours
-// are final (by-layer, by-block and the white-on-white rule already resolved), lineweights are
-// in millimetres (0 = the thinnest line the device draws). A back end does no clipping of its
-// own beyond what its format needs, and knows nothing of layers or blocks. A back end object
-// plots one page and is used by one thread.
+// The front end (plot_frontend.h) calls BeginPage once, then any number of Layer, Polyline,
+// Curve, Dot, FilledPolygon, Text and Image calls, then EndPage. Every coordinate handed over is
+// in paper millimetres with the origin at the bottom-left corner of the page and y pointing up;
+// colours are final (by-layer, by-block and the white-on-white rule already resolved),
+// lineweights are in millimetres (0 = the thinnest line the device draws). Layer names the
+// drawing layer the following primitives resolve to, for formats that group by layer; a back
+// end knows nothing else of layers or blocks. Curves and dots have default forms made of
+// polylines for back ends without curves of their own. A back end does no clipping of its own
+// beyond what its format needs. A back end object plots one page and is used by one thread.
 #pragma once
 
 #include <array>
@@ -22,6 +24,10 @@ namespace korvelin::engine::plot {
 
 using geometry::Vec2;
 
+// Chordal tolerance of curves a back end flattens itself, in paper millimetres: well below a
+// 600 dpi printer's dot of 0.042 mm.
+inline constexpr double kCurveTolerance = 0.01;
+
 struct Rgb {
   std::uint8_t r = 0;
   std::uint8_t g = 0;
@@ -31,12 +37,41 @@ struct Rgb {
 
 using Ring = std::vector<Vec2>;  // a closed ring; the last point is not repeated
 
+// Cap height of a typical sans-serif face per unit of its em height. A text of cap height h is
+// written at an em height of h / kCapHeightRatio wherever a format (SVG's font-size, a W2D
+// font's height) takes the em height, so that its capitals stand at h.
+inline constexpr double kCapHeightRatio = 0.716;
+
+// An elliptic arc on the page: centre + majorRadius·cos(t)·x' + minorRadius·sin(t)·y' for t from
+// startDegrees over sweepDegrees counterclockwise, x' being the direction tiltDegrees and y' a
+// quarter turn counterclockwise from it. A sweep of 360 is the whole ellipse; a circle has equal
+// radii (t is then the angle).
+struct EllipticArc {
+  Vec2 centre;
+  double majorRadius = 0.0;
+  double minorRadius = 0.0;
+  double tiltDegrees = 0.0;
+  double startDegrees = 0.0;
+  double sweepDegrees = 360.0;
+
+  bool Full() const { return sweepDegrees >= 360.0; }
+  // The point at parameter t (degrees).
+  Vec2 At(double tDegrees) const;
+};
+
+// The arc as a polyline within `tolerance` (mm), from its start to its end.
+std::vector<Vec2> FlattenArc(const EllipticArc& arc, double tolerance = kCurveTolerance);
+
 struct PageSetup {
   double widthMm = 0.0;
   double heightMm = 0.0;
   // The plot window in drawing units, for back ends that record where the page came from.
   geometry::Box window;
-  std::string title;  // the source drawing's file name, may be empty
+  std::string title;       // the page's title: the frame or layout plotted, may be empty
+  std::string sourceName;  // the source drawing's file name, may be empty
+  // Millimetres of the real world per drawing unit ($INSUNITS), for formats that let a viewer
+  // measure in the drawing's units.
+  double millimetresPerUnit = 1.0;
 };
 
 enum class TextAlignment { kLeft, kCenter, kRight };
@@ -67,8 +102,16 @@ class Backend {
   virtual ~Backend() = default;
 
   virtual void BeginPage(const PageSetup& page) = 0;
+  // The drawing layer of the primitives that follow (until the next call); none before the first.
+  virtual void Layer(const std::string& /*name*/) {}
   // An open run of at least two points (a closed outline repeats its first point).
   virtual void Polyline(std::span<const Vec2> points, Rgb colour, double lineweightMm) = 0;
+  // An elliptic arc lying wholly on the page. By default drawn as a polyline within
+  // kCurveTolerance.
+  virtual void Curve(const EllipticArc& arc, Rgb colour, double lineweightMm);
+  // A point entity: a dot at least the thinnest visible line across. By default a zero-length
+  // stroke.
+  virtual void Dot(const Vec2& at, Rgb colour, double lineweightMm);
   // The area of `rings` under the even-odd rule, without edges.
   virtual void FilledPolygon(const std::vector<Ring>& rings, Rgb colour) = 0;
   virtual void Text(const TextRun& run) = 0;
@@ -96,15 +139,31 @@ class RecordingBackend : public Backend {
     std::array<Vec2, 4> corners;
     std::string path;
   };
+  struct CurveCall {
+    EllipticArc arc;
+    Rgb colour;
+    double lineweightMm = 0.0;
+  };
+  struct DotCall {
+    Vec2 at;
+    Rgb colour;
+  };
 
   void BeginPage(const PageSetup& page) override;
+  void Layer(const std::string& name) override;
   void Polyline(std::span<const Vec2> points, Rgb colour, double lineweightMm) override;
+  void Curve(const EllipticArc& arc, Rgb colour, double lineweightMm) override;
+  void Dot(const Vec2& at, Rgb colour, double lineweightMm) override;
   void FilledPolygon(const std::vector<Ring>& rings, Rgb colour) override;
   void Text(const TextRun& run) override;
   void Image(const std::array<Vec2, 4>& corners, const std::string& path) override;
   void EndPage() override;
 
   int pagesBegun = 0;
+  std::string layer;                // the layer last set
+  std::vector<std::string> layers;  // the layer of each primitive, in call order
+  std::vector<CurveCall> curves;
+  std::vector<DotCall> dots;
   int pagesEnded = 0;
   PageSetup page;
   std::vector<PolylineCall> polylines;

@@ -1,9 +1,10 @@
 #include "engine/plot/file_output.h"
 
-#include <array>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <random>
 #include <system_error>
 
@@ -12,6 +13,9 @@
 namespace korvelin::engine::plot {
 
 namespace {
+
+// Bytes gathered before one write(2).
+constexpr std::size_t kBufferBytes = 1 << 18;
 
 std::string RandomHex(std::size_t digits) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -24,39 +28,113 @@ std::string RandomHex(std::size_t digits) {
   return text;
 }
 
+std::string Reason(int error) { return std::generic_category().message(error); }
+
 }  // namespace
 
-void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::path temporary = path;
-  temporary += ".part-" + RandomHex(8);
-  {
-    errno = 0;
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      // The stream keeps no reason of its own; the failed open(2) left it in errno.
-      const int error = errno;
-      throw PlotError("cannot create plot file " + path.string() + ": " +
-                      (error != 0 ? std::generic_category().message(error)
-                                  : std::string("the file cannot be opened for writing")) +
-                      " (writing through " + temporary.filename().string() + ")");
-    }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      throw PlotError("cannot write plot file " + path.string() + " (" +
-                      std::to_string(bytes.size()) + " bytes)");
-    }
+void StringSink::WriteAt(std::uint64_t offset, std::string_view bytes) {
+  bytes_.replace(static_cast<std::size_t>(offset), bytes.size(), bytes);
+}
+
+PlotFile::PlotFile(std::filesystem::path path, std::uint64_t maxBytes)
+    : path_(std::move(path)), maxBytes_(maxBytes) {
+  // A fresh name each try; O_EXCL never opens someone else's file.
+  for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
+    temporary_ = path_;
+    temporary_ += ".part-" + RandomHex(8);
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EEXIST) break;
   }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw PlotError("cannot move plot file into place at " + path.string() + ": " +
-                    error.message());
+  if (fd_ < 0) {
+    const int error = errno;
+    throw PlotError("cannot create plot file " + path_.string() + ": " + Reason(error) +
+                    " (writing through " + temporary_.filename().string() + ")");
   }
+  buffer_.reserve(kBufferBytes);
+}
+
+PlotFile::~PlotFile() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(temporary_.c_str());
+  }
+}
+
+void PlotFile::Fail(const std::string& what, int error) const {
+  throw PlotError(what + " " + path_.string() + ": " + Reason(error) + " (after " +
+                  std::to_string(flushed_) + " bytes)");
+}
+
+void PlotFile::Write(std::string_view bytes) {
+  if (fd_ < 0) throw PlotError("plot file " + path_.string() + " is already closed");
+  if (bytes.size() > maxBytes_ - size_) {
+    throw PlotError("plot file " + path_.string() + " would grow beyond " +
+                    std::to_string(maxBytes_) +
+                    " bytes, the bound on one plot's output; plot stopped");
+  }
+  size_ += bytes.size();
+  if (buffer_.size() + bytes.size() > kBufferBytes) Flush();
+  if (bytes.size() >= kBufferBytes) {
+    buffer_.assign(bytes);
+    Flush();
+    return;
+  }
+  buffer_.append(bytes);
+}
+
+void PlotFile::Flush() {
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("cannot write plot file", errno);
+    }
+    done += static_cast<std::size_t>(n);
+    flushed_ += static_cast<std::uint64_t>(n);
+  }
+  buffer_.clear();
+}
+
+void PlotFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
+  if (fd_ < 0) throw PlotError("plot file " + path_.string() + " is already closed");
+  if (offset + bytes.size() > size_) {
+    throw PlotError("plot file " + path_.string() + ": patch beyond the bytes written");
+  }
+  Flush();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n =
+        ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail("cannot write plot file", errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void PlotFile::Commit() {
+  Flush();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(temporary_.c_str());
+    Fail("cannot write plot file", error);
+  }
+  if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary_.c_str());
+    throw PlotError("cannot move plot file into place at " + path_.string() + ": " + Reason(error));
+  }
+}
+
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::uint64_t maxBytes) {
+  PlotFile file(path, maxBytes);
+  file.Write(bytes);
+  file.Commit();
 }
 
 std::string NewUuid() {

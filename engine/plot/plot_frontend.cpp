@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "core/ascii_case.h"
+#include "engine/geometry/curve_math.h"
 #include "engine/geometry/tessellate.h"
 #include "engine/geometry/text_metrics.h"
 #include "engine/geometry/transform.h"
 #include "engine/plot/aci_colours.h"
 #include "engine/plot/clip.h"
+#include "engine/plot/drawing_units.h"
 #include "engine/plot/dwf_backend.h"
 #include "engine/plot/plot_error.h"
 #include "engine/plot/svg_backend.h"
@@ -31,6 +33,7 @@ struct Context {
   bool identity = true;
   int depth = 0;                   // 0 in the plotted space, 1 inside a block, ...
   PlotLayer layer;                 // what layer 0 stands for inside the block
+  std::string_view layerName;      // and its name
   Rgb blockColour{255, 255, 255};  // what a by-block colour resolves to
   int blockLineweight = kLineweightDefault;
 };
@@ -58,6 +61,8 @@ class FrontEnd {
     page.heightMm = window_.maxY - window_.minY;
     page.window = window_;
     page.title = options_.title;
+    page.sourceName = options_.sourceName;
+    page.millimetresPerUnit = options_.millimetresPerUnit;
     backend_.BeginPage(page);
     const Context top;
     source_.VisitSpace(window_, [&](const PlotEntity& entity) { Entity(entity, top); });
@@ -106,6 +111,7 @@ class FrontEnd {
     // Inside a block, layer 0 stands for the layer of the reference.
     const bool onReferenceLayer = context.depth > 0 && entity.layer == "0";
     const PlotLayer layer = onReferenceLayer ? context.layer : source_.Layer(entity.layer);
+    const std::string_view layerName = onReferenceLayer ? context.layerName : entity.layer;
     if (layer.frozen) return;  // a frozen layer hides a reference's whole contents too
     const Rgb colour = OnWhitePaper(ResolveColour(entity, layer, context));
     const int lineweight = ResolveLineweight(entity, layer, context);
@@ -114,6 +120,7 @@ class FrontEnd {
       Context inner;
       inner.depth = context.depth + 1;
       inner.layer = layer;
+      inner.layerName = layerName;
       inner.blockColour = colour;
       inner.blockLineweight = lineweight;
       Expand(*insert, context, inner);
@@ -124,7 +131,73 @@ class FrontEnd {
       return;
     }
     if (layer.off || !layer.plot) return;
+    if (layerName != currentLayer_ || !layerSet_) {
+      layerSet_ = true;
+      currentLayer_ = std::string(layerName);
+      backend_.Layer(currentLayer_);
+    }
     Draw(*entity.shape, context, colour, LineweightMm(lineweight));
+  }
+
+  // Circles, arcs and ellipses lying wholly in the window go to the back end as curves: an affine
+  // transform keeps an ellipse an ellipse. Returns false for other shapes and for curves the
+  // window cuts, which are flattened and clipped.
+  bool TrueCurve(const Shape& shape, const Context& context, Rgb colour, double lineweightMm) {
+    using namespace geometry::detail;
+    Vec2 centre;
+    Vec2 p;  // the two conjugate semi-diameters: centre + p·cos t + q·sin t
+    Vec2 q;
+    double start = 0.0;
+    double sweep = kTwoPi;
+    if (const auto* circle = std::get_if<geometry::CircleShape>(&shape)) {
+      centre = XY(circle->center);
+      p = {circle->radius, 0.0};
+      q = {0.0, circle->radius};
+    } else if (const auto* arc = std::get_if<geometry::ArcShape>(&shape)) {
+      centre = XY(arc->center);
+      p = {arc->radius, 0.0};
+      q = {0.0, arc->radius};
+      start = Radians(arc->startAngle);
+      sweep = SweepRadians(start, Radians(arc->endAngle));
+    } else if (const auto* ellipse = std::get_if<geometry::EllipseShape>(&shape)) {
+      centre = XY(ellipse->center);
+      p = XY(ellipse->majorAxis);
+      q = MinorAxis(p, ellipse->ratio);
+      start = ellipse->startParam;
+      sweep = SweepRadians(ellipse->startParam, ellipse->endParam);
+    } else {
+      return false;
+    }
+    if (!context.identity) {
+      centre = context.transform.Apply(centre);
+      p = context.transform.ApplyVector(p);
+      q = context.transform.ApplyVector(q);
+    }
+    if (!(sweep > 0.0) || !std::isfinite(Cross(p, q)) || std::fabs(Cross(p, q)) < 1e-12) {
+      return false;
+    }
+    Box box;
+    ExtendByEllipseArc(box, centre, p, q, start, sweep);
+    if (!window_.Contains(box)) return false;
+    // The principal axes: u (major) and v at parameter offset t0.
+    const double t0 = 0.5 * std::atan2(2.0 * Dot(p, q), Dot(p, p) - Dot(q, q));
+    const Vec2 u = p * std::cos(t0) + q * std::sin(t0);
+    Vec2 v = p * (-std::sin(t0)) + q * std::cos(t0);
+    double from = start - t0;
+    if (Cross(u, v) < 0.0) {
+      // Turned over: run the other way round, so that the arc is counterclockwise.
+      v = v * -1.0;
+      from = -(start + sweep - t0);
+    }
+    EllipticArc arc;
+    arc.centre = Paper(centre);
+    arc.majorRadius = Length(u);
+    arc.minorRadius = Length(v);
+    arc.tiltDegrees = Degrees(std::atan2(u.y, u.x));
+    arc.startDegrees = sweep >= kTwoPi ? 0.0 : Degrees(from);
+    arc.sweepDegrees = sweep >= kTwoPi ? 360.0 : Degrees(sweep);
+    backend_.Curve(arc, colour, lineweightMm);
+    return true;
   }
 
   void Expand(const geometry::InsertShape& insert, const Context& outer, Context inner) {
@@ -163,8 +236,17 @@ class FrontEnd {
 
   void Draw(const Shape& shape, const Context& context, Rgb colour, double lineweightMm) {
     if (std::holds_alternative<std::monostate>(shape)) return;
+    if (TrueCurve(shape, context, colour, lineweightMm)) return;
+    if (const auto* point = std::get_if<geometry::PointShape>(&shape)) {
+      Vec2 at{point->position.x, point->position.y};
+      if (!context.identity) at = context.transform.Apply(at);
+      Box spot;
+      spot.Extend(at);
+      if (window_.Contains(spot)) backend_.Dot(Paper(at), colour, lineweightMm);
+      return;
+    }
     if (!context.identity) {
-      DrawWorld(geometry::Transformed(shape, context.transform, kPlotTolerance), colour,
+      DrawWorld(geometry::Transformed(shape, context.transform, kCurveTolerance), colour,
                 lineweightMm);
     } else {
       DrawWorld(shape, colour, lineweightMm);
@@ -184,7 +266,7 @@ class FrontEnd {
       Picture(*image);
       return;
     }
-    const geometry::Tessellation flat = geometry::Tessellate(shape, kPlotTolerance);
+    const geometry::Tessellation flat = geometry::Tessellate(shape, kCurveTolerance);
     if (flat.capped) Note("a hatch pattern was cut short at its segment cap");
     for (const auto& polyline : flat.polylines) Stroke(polyline, colour, lineweightMm);
     if (!flat.filled.empty()) {
@@ -261,6 +343,8 @@ class FrontEnd {
   Backend& backend_;
   PlotOptions options_;
   PlotReport report_;
+  std::string currentLayer_;
+  bool layerSet_ = false;
 };
 
 bool EndsWithSvg(const std::filesystem::path& path) {
@@ -288,9 +372,11 @@ PlotResult PlotToFile(const PlotSource& source, const LayoutSettings& layoutSett
                       const std::filesystem::path& path) {
   PlotOptions options;
   options.lineweightDisplay = layoutSettings.lineweightDisplay;
-  options.title = layoutSettings.drawingName;
+  options.title = layoutSettings.title.empty() ? layoutSettings.drawingName : layoutSettings.title;
+  options.sourceName = layoutSettings.drawingName;
+  options.millimetresPerUnit = MillimetresPerUnit(layoutSettings.insertionUnits);
   if (EndsWithSvg(path)) {
-    SvgBackend svg(path);
+    SvgBackend svg(path, layoutSettings.maxFileBytes);
     PlotReport report = PlotWindow(source, layoutSettings.windowLowerLeft,
                                    layoutSettings.windowUpperRight, svg, options);
     return {true, {}, std::move(report.notes)};
@@ -301,13 +387,14 @@ PlotResult PlotToFile(const PlotSource& source, const LayoutSettings& layoutSett
                      "\"; only \"" + std::string(kDwfPlotterConfig) + "\" plots";
     return refused;
   }
-  DwfBackend dwf(path);
+  DwfBackend dwf(path, layoutSettings.maxFileBytes);
   PlotReport report = PlotWindow(source, layoutSettings.windowLowerLeft,
                                  layoutSettings.windowUpperRight, dwf, options);
   if (dwf.droppedTexts() > 0) {
     report.notes.push_back(std::to_string(dwf.droppedTexts()) +
                            " text runs starting outside the page left out of the DWF stream");
   }
+  for (const std::string& note : dwf.notes()) report.notes.push_back(note);
   return {true, {}, std::move(report.notes)};
 }
 

@@ -9,7 +9,9 @@
 // colour (true colour, by layer, by block; white plots black on the white page) and lineweight,
 // flattens curves, fills solids, wide polylines and solid hatches, draws pattern hatches as their
 // lines, and clips everything to the window. Text runs are passed whole when their glyph box
-// meets the window. It is not a renderer of linetypes, plot style tables or viewports. One thread.
+// meets the window. Circles, arcs and ellipses wholly inside the window stay curves, points
+// become dots, and each primitive is preceded by the layer it resolves to when that changes. It
+// is not a renderer of linetypes or plot style tables. One thread.
 #pragma once
 
 #include <filesystem>
@@ -18,6 +20,7 @@
 
 #include "engine/geometry/shapes.h"
 #include "engine/plot/backend.h"
+#include "engine/plot/file_output.h"
 #include "engine/plot/plot_source.h"
 
 namespace korvelin::engine::plot {
@@ -25,9 +28,8 @@ namespace korvelin::engine::plot {
 // The plotter configuration that selects the DWF 6 ePlot writer.
 inline constexpr std::string_view kDwfPlotterConfig = "DWF6 ePlot.pc3";
 
-// Chordal tolerance of flattened curves in paper millimetres: well below a 600 dpi printer's
-// dot of 0.042 mm.
-inline constexpr double kPlotTolerance = 0.01;
+// Chordal tolerance of flattened curves in paper millimetres.
+inline constexpr double kPlotTolerance = kCurveTolerance;
 
 // Blocks nested deeper than this are left out (a block that contains itself ends here too).
 inline constexpr int kMaxBlockDepth = 64;
@@ -40,7 +42,9 @@ inline constexpr long long kMaxPlotEntities = 20000000;
 struct PlotOptions {
   // When false every line plots at the thinnest width (0); when true at its resolved lineweight.
   bool lineweightDisplay = false;
-  std::string title;  // passed to the back end's page
+  std::string title;       // passed to the back end's page
+  std::string sourceName;  // the source drawing's file name, passed to the back end's page
+  double millimetresPerUnit = 1.0;
   long long maxEntities = kMaxPlotEntities;
 };
 
@@ -67,6 +71,9 @@ struct LayoutSettings {
   geometry::Vec2 windowUpperRight;
   bool lineweightDisplay = false;
   std::string drawingName;  // the source drawing's file name, recorded in the plot file
+  std::string title;        // the page's title; the drawing's name when empty
+  int insertionUnits = 0;   // $INSUNITS of the drawing
+  std::uint64_t maxFileBytes = kMaxPlotFileBytes;  // the plot file stops with PlotError beyond
 };
 
 struct PlotResult {
@@ -78,8 +85,9 @@ struct PlotResult {
 // Plots the layout's window to `path`: the SVG writer when `path` ends in ".svg" (previews, any
 // configuration), else the DWF 6 ePlot writer for the configuration "DWF6 ePlot.pc3" (exact).
 // Any other configuration writes nothing and returns written = false with the reason. The file
-// appears atomically (a temporary file renamed into place). Throws PlotError when the window is
-// empty or the file cannot be written; nothing is then left at `path`.
+// is written as the plot runs, to a temporary file renamed into place at the end. Throws
+// PlotError when the window is empty, the file cannot be written (with the operating system's
+// reason) or would grow beyond layoutSettings.maxFileBytes; nothing is then left at `path`.
 PlotResult PlotToFile(const PlotSource& source, const LayoutSettings& layoutSettings,
                       const std::filesystem::path& path);
 

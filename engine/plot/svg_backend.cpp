@@ -78,7 +78,31 @@ void AppendEscaped(std::string& out, std::string_view text) {
 
 }  // namespace
 
-SvgBackend::SvgBackend(std::filesystem::path path) : path_(std::move(path)) {}
+// Text bytes gathered before they go to the file.
+constexpr std::size_t kHandoutBytes = 1 << 16;
+
+SvgBackend::SvgBackend(std::filesystem::path path, std::uint64_t maxFileBytes)
+    : path_(std::move(path)), maxFileBytes_(maxFileBytes) {}
+
+void SvgBackend::Handout() {
+  if (file_ && out_.size() >= kHandoutBytes) {
+    file_->Write(out_);
+    out_.clear();
+  }
+}
+
+void SvgBackend::Layer(const std::string& name) {
+  if (!file_) return;
+  if (inGroup_) out_ += "</g>\n";
+  inGroup_ = true;
+  auto [found, added] = layers_.try_emplace(name, static_cast<int>(layers_.size()) + 1, 0);
+  const int groups = ++found->second.second;
+  out_ += "<g id=\"layer-" + std::to_string(found->second.first);
+  if (groups > 1) out_ += "-" + std::to_string(groups);
+  out_ += "\" class=\"layer\"><title>";
+  AppendEscaped(out_, name);
+  out_ += "</title>\n";
+}
 
 void SvgBackend::Number(double value) {
   char buffer[32];
@@ -99,6 +123,10 @@ void SvgBackend::BeginPage(const PageSetup& page) {
   }
   page_ = page;
   out_.clear();
+  inGroup_ = false;
+  layers_.clear();
+  file_.reset();
+  file_ = std::make_unique<PlotFile>(path_, maxFileBytes_);
   out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" ";
   out_ += "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"";
@@ -138,6 +166,7 @@ void SvgBackend::Polyline(std::span<const Vec2> points, Rgb colour, double linew
     PaperPoint(p);
   }
   out_ += "\"/>\n";
+  Handout();
 }
 
 void SvgBackend::FilledPolygon(const std::vector<Ring>& rings, Rgb colour) {
@@ -158,6 +187,7 @@ void SvgBackend::FilledPolygon(const std::vector<Ring>& rings, Rgb colour) {
     out_ += " Z";
   }
   out_ += "\"/>\n";
+  Handout();
 }
 
 void SvgBackend::Text(const TextRun& run) {
@@ -201,6 +231,7 @@ void SvgBackend::Text(const TextRun& run) {
   out_ += " xml:space=\"preserve\">";
   AppendEscaped(out_, run.text);
   out_ += "</text>\n";
+  Handout();
 }
 
 void SvgBackend::Image(const std::array<Vec2, 4>& corners, const std::string& path) {
@@ -225,12 +256,18 @@ void SvgBackend::Image(const std::array<Vec2, 4>& corners, const std::string& pa
   out_ += ")\" xlink:href=\"";
   AppendEscaped(out_, FileHref(path));
   out_ += "\"/>\n";
+  Handout();
 }
 
 void SvgBackend::EndPage() {
-  if (out_.empty()) throw PlotError("SVG page of " + path_.string() + " ended before it began");
+  if (!file_) throw PlotError("SVG page of " + path_.string() + " ended before it began");
+  if (inGroup_) out_ += "</g>\n";
+  inGroup_ = false;
   out_ += "</svg>\n";
-  WriteFileAtomically(path_, out_);
+  file_->Write(out_);
+  out_.clear();
+  file_->Commit();
+  file_.reset();
 }
 
 }  // namespace korvelin::engine::plot

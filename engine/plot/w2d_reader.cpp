@@ -73,8 +73,10 @@ class W2dParser {
 
   std::string Word() {
     const std::size_t begin = pos_;
+    // Letters, then letters and digits ("Group4PNGImage").
     while (!AtEnd() && ((text_[pos_] >= 'A' && text_[pos_] <= 'Z') ||
-                        (text_[pos_] >= 'a' && text_[pos_] <= 'z'))) {
+                        (text_[pos_] >= 'a' && text_[pos_] <= 'z') ||
+                        (pos_ > begin && text_[pos_] >= '0' && text_[pos_] <= '9'))) {
       ++pos_;
     }
     if (pos_ == begin) Fail("an opcode name");
@@ -204,6 +206,22 @@ class W2dParser {
       case 'V':
       case 'v':
         return;
+      case 'R': {
+        W2dCurve curve;
+        curve.centre = Point();
+        curve.major = curve.minor = Bounded(1, kW2dMaxCoordinate, "a radius");
+        Finish(curve);
+        return;
+      }
+      case 'E': {
+        W2dCurve curve;
+        curve.centre = Point();
+        curve.major = Bounded(1, kW2dMaxCoordinate, "a radius");
+        Expect(",");
+        curve.minor = Bounded(1, kW2dMaxCoordinate, "a radius");
+        Finish(curve);
+        return;
+      }
       case 'P': {
         W2dPolyline line;
         line.points = Points(Count(4, "points"));
@@ -226,7 +244,68 @@ class W2dParser {
     line.colour = colour_;
     line.lineWeight = lineWeight_;
     line.filled = fill_;
+    line.layer = layer_;
     page_.polylines.push_back(std::move(line));
+  }
+
+  void Finish(W2dCurve& curve) {
+    Geometry();
+    curve.colour = colour_;
+    curve.lineWeight = lineWeight_;
+    curve.filled = fill_;
+    curve.layer = layer_;
+    page_.curves.push_back(curve);
+  }
+
+  double Real() {
+    SkipBlanks();
+    double value = 0.0;
+    const char* first = text_.data() + pos_;
+    const char* last = text_.data() + text_.size();
+    const auto result = std::from_chars(first, last, value);
+    if (result.ec != std::errc() || result.ptr == first) Fail("a number");
+    pos_ += static_cast<std::size_t>(result.ptr - first);
+    return value;
+  }
+
+  // "(n HEX...)": n bytes as 2n hex digits.
+  std::string HexData() {
+    Open();
+    const std::size_t count = Count(2, "data bytes");
+    SkipBlanks();
+    if (pos_ + 2 * count > text_.size()) Fail("the data's hex digits");
+    std::string data;
+    data.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      unsigned value = 0;
+      const auto result = std::from_chars(text_.data() + pos_, text_.data() + pos_ + 2, value, 16);
+      if (result.ec != std::errc() || result.ptr != text_.data() + pos_ + 2) {
+        Fail("two hex digits of a data byte");
+      }
+      data += static_cast<char>(value);
+      pos_ += 2;
+    }
+    Close();
+    return data;
+  }
+
+  W2dImage Image(const char* format) {
+    W2dImage image;
+    image.format = String();
+    if (image.format != format) Fail(std::string("the image format \"") + format + "\"");
+    image.id = Bounded(0, kW2dMaxCoordinate, "an image id");
+    image.columns = Bounded(1, 65535, "a column count");
+    Expect(",");
+    image.rows = Bounded(1, 65535, "a row count");
+    image.lowerLeft = Point();
+    image.upperRight = Point();
+    if (image.upperRight.x <= image.lowerLeft.x || image.upperRight.y <= image.lowerLeft.y) {
+      Fail("an upper-right corner above and right of the lower-left one");
+    }
+    image.data = HexData();
+    image.layer = layer_;
+    Geometry();
+    return image;
   }
 
   W2dContour Contour() {
@@ -257,6 +336,7 @@ class W2dParser {
       Geometry();
       contour.colour = colour_;
       contour.filled = fill_;
+      contour.layer = layer_;
       page_.contours.push_back(std::move(contour));
     } else if (name == "Viewport") {
       page_.viewports.push_back(String());
@@ -265,8 +345,50 @@ class W2dParser {
       Contour();
       Close();
     } else if (name == "Layer") {
-      Bounded(0, kW2dMaxCoordinate, "a layer number");
-      String();
+      const std::size_t numberAt = pos_;
+      layer_ = static_cast<int>(Bounded(1, 65791, "a layer number"));
+      SkipBlanks();
+      if (!AtEnd() && text_[pos_] != ')') {
+        if (!page_.layers.emplace(layer_, String()).second) {
+          FailAt(numberAt, "a layer named only once");
+        }
+      } else if (!page_.layers.count(layer_)) {
+        FailAt(numberAt, "a layer named before it is used by number alone");
+      }
+    } else if (name == "Units") {
+      W2dUnits units;
+      units.label = String();
+      Open();
+      for (int row = 0; row < 4; ++row) {
+        Open();
+        for (int column = 0; column < 4; ++column) units.matrix.push_back(Real());
+        Close();
+      }
+      Close();
+      page_.units.push_back(std::move(units));
+    } else if (name == "Circle") {
+      W2dCurve curve;
+      curve.centre = Point();
+      curve.major = curve.minor = Bounded(1, kW2dMaxCoordinate, "a radius");
+      curve.start = Bounded(0, 65535, "a start angle");
+      Expect(",");
+      curve.end = Bounded(0, 65535, "an end angle");
+      Finish(curve);
+    } else if (name == "Ellipse") {
+      W2dCurve curve;
+      curve.centre = Point();
+      curve.major = Bounded(1, kW2dMaxCoordinate, "a radius");
+      Expect(",");
+      curve.minor = Bounded(1, kW2dMaxCoordinate, "a radius");
+      curve.start = Bounded(0, 65535, "a start angle");
+      Expect(",");
+      curve.end = Bounded(0, 65535, "an end angle");
+      curve.tilt = Bounded(0, 65535, "a tilt");
+      Finish(curve);
+    } else if (name == "Group4PNGImage") {
+      page_.images.push_back(Image("PNG"));
+    } else if (name == "Image") {
+      page_.images.push_back(Image("JPEG"));
     } else if (name == "Font") {
       // Options in any order, at least one; the stream's length bounds the loop.
       bool any = false;
@@ -299,6 +421,7 @@ class W2dParser {
       Geometry();
       text.font = font_;
       text.colour = colour_;
+      text.layer = layer_;
       page_.texts.push_back(std::move(text));
     } else {
       FailAt(at, "an opcode this engine writes, not (" + name);
@@ -314,6 +437,7 @@ class W2dParser {
   std::int64_t lineWeight_ = 0;
   bool fill_ = false;
   W2dFont font_;
+  int layer_ = 0;
 };
 
 std::uint32_t Get16(std::string_view bytes, std::size_t at) {

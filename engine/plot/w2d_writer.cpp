@@ -1,5 +1,7 @@
 #include "engine/plot/w2d_writer.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -29,6 +31,17 @@ std::int64_t TurnUnits(double degrees) {
   return units;
 }
 
+// Text bytes gathered before they go to the sink.
+constexpr std::size_t kHandoutBytes = 1 << 16;
+
+void AppendNumber(std::string& out, double value) {
+  char buffer[400];
+  // Plain decimals (no exponent), as short as reads back exactly.
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value == 0.0 ? 0.0 : value,
+                                    std::chars_format::fixed);
+  out.append(buffer, result.ptr);
+}
+
 std::string PageSizeText(double mm) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, mm);
@@ -37,8 +50,9 @@ std::string PageSizeText(double mm) {
 
 }  // namespace
 
-W2dWriter::W2dWriter(double pageWidthMm, double pageHeightMm)
-    : widthMm_(pageWidthMm), heightMm_(pageHeightMm) {
+W2dWriter::W2dWriter(double pageWidthMm, double pageHeightMm,
+                     std::function<void(std::string_view)> sink)
+    : widthMm_(pageWidthMm), heightMm_(pageHeightMm), sink_(std::move(sink)) {
   const double limitMm = static_cast<double>(kW2dMaxCoordinate) / kW2dUnitsPerMm;
   if (!std::isfinite(pageWidthMm) || !std::isfinite(pageHeightMm) || pageWidthMm <= 0.0 ||
       pageHeightMm <= 0.0 || pageWidthMm > limitMm || pageHeightMm > limitMm) {
@@ -102,6 +116,132 @@ void W2dWriter::SetFill(bool on) {
   out_ += on ? "F\n" : "f\n";
 }
 
+void W2dWriter::Handout() {
+  if (sink_ && out_.size() >= kHandoutBytes) {
+    sink_(out_);
+    handedOut_ += out_.size();
+    out_.clear();
+  }
+}
+
+void W2dWriter::Units(double originX, double originY, double millimetresPerUnit) {
+  // Application (real-world mm) -> logical: scale by units per real mm, then move the window's
+  // origin to logical 0,0. Row vectors, the translation in the fourth row.
+  const double scale = kW2dUnitsPerMm / millimetresPerUnit;
+  out_ += "(Units 'mm' ((";
+  AppendNumber(out_, scale);
+  out_ += " 0 0 0)(0 ";
+  AppendNumber(out_, scale);
+  out_ += " 0 0)(0 0 1 0)(";
+  AppendNumber(out_, -originX * kW2dUnitsPerMm);
+  out_ += ' ';
+  AppendNumber(out_, -originY * kW2dUnitsPerMm);
+  out_ += " 0 1)))\n";
+}
+
+void W2dWriter::Layer(const std::string& name) {
+  std::string key = name;
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const auto [found, added] = layers_.emplace(key, static_cast<int>(layers_.size()) + 1);
+  if (found->second == layer_) return;
+  layer_ = found->second;
+  out_ += "(Layer ";
+  AppendInt(out_, layer_);
+  if (added) {
+    out_ += ' ';
+    out_ += QuoteString(name);
+  }
+  out_ += ")\n";
+}
+
+void W2dWriter::Curve(const EllipticArc& arc, Rgb colour, double lineweightMm) {
+  const std::int64_t major = Units(arc.majorRadius);
+  const std::int64_t minor = Units(arc.minorRadius);
+  const bool circle = std::fabs(arc.majorRadius - arc.minorRadius) * kW2dUnitsPerMm < 0.5;
+  // A circle's parameter is its angle from the tilt direction.
+  const double start = arc.startDegrees + (circle ? arc.tiltDegrees : 0.0);
+  const std::int64_t from = TurnUnits(start);
+  const std::int64_t to = TurnUnits(start + arc.sweepDegrees);
+  if (major < 1 || minor < 1 || (!arc.Full() && from == to)) {
+    // Equal angles would read as a whole curve, a zero radius as nothing.
+    Polyline(FlattenArc(arc), colour, lineweightMm);
+    return;
+  }
+  SetColour(colour);
+  SetLineWeight(Units(lineweightMm));
+  SetFill(false);
+  if (circle && arc.Full()) {
+    out_ += "R";
+    Point(arc.centre);
+    out_ += ' ';
+    AppendInt(out_, major);
+  } else if (circle) {
+    out_ += "(Circle";
+    Point(arc.centre);
+    out_ += ' ';
+    AppendInt(out_, major);
+    out_ += ' ';
+    AppendInt(out_, from);
+    out_ += ',';
+    AppendInt(out_, to);
+    out_ += ')';
+  } else {
+    out_ += "(Ellipse";
+    Point(arc.centre);
+    out_ += ' ';
+    AppendInt(out_, major);
+    out_ += ',';
+    AppendInt(out_, minor);
+    out_ += ' ';
+    AppendInt(out_, arc.Full() ? 0 : from);
+    out_ += ',';
+    AppendInt(out_, arc.Full() ? 0 : to);
+    out_ += ' ';
+    AppendInt(out_, TurnUnits(arc.tiltDegrees));
+    out_ += ')';
+  }
+  out_ += '\n';
+  Handout();
+}
+
+void W2dWriter::Dot(const Vec2& at, Rgb colour, double lineweightMm) {
+  SetColour(colour);
+  SetFill(true);
+  out_ += "R";
+  Point(at);
+  out_ += ' ';
+  AppendInt(out_, std::max<std::int64_t>(1, Units(0.5 * std::max(lineweightMm, kDotDiameterMm))));
+  out_ += '\n';
+  Handout();
+}
+
+void W2dWriter::Image(const PageRaster& raster) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out_ +=
+      raster.encoding == PageRaster::Encoding::kPng ? "(Group4PNGImage 'PNG' " : "(Image 'JPEG' ";
+  AppendInt(out_, ++images_);
+  out_ += ' ';
+  AppendInt(out_, raster.columns);
+  out_ += ',';
+  AppendInt(out_, raster.rows);
+  Point(raster.lowerLeft);
+  Point(raster.upperRight);
+  out_ += " (";
+  AppendInt(out_, static_cast<std::int64_t>(raster.bytes.size()));
+  out_ += ' ';
+  for (std::size_t at = 0; at < raster.bytes.size(); at += kHandoutBytes) {
+    const std::size_t end = std::min(raster.bytes.size(), at + kHandoutBytes);
+    for (std::size_t i = at; i < end; ++i) {
+      const auto byte = static_cast<unsigned char>(raster.bytes[i]);
+      out_ += kHex[byte >> 4];
+      out_ += kHex[byte & 0x0F];
+    }
+    Handout();
+  }
+  out_ += "))\n";
+  Handout();
+}
+
 void W2dWriter::Polyline(std::span<const Vec2> points, Rgb colour, double lineweightMm) {
   if (points.size() < 2) return;
   SetColour(colour);
@@ -112,6 +252,7 @@ void W2dWriter::Polyline(std::span<const Vec2> points, Rgb colour, double linewe
   AppendInt(out_, static_cast<std::int64_t>(points.size()));
   for (const Vec2& p : points) Point(p);
   out_ += '\n';
+  Handout();
 }
 
 void W2dWriter::FilledPolygon(const std::vector<Ring>& rings, Rgb colour) {
@@ -128,6 +269,7 @@ void W2dWriter::FilledPolygon(const std::vector<Ring>& rings, Rgb colour) {
     AppendInt(out_, static_cast<std::int64_t>(kept[0]->size()));
     for (const Vec2& p : *kept[0]) Point(p);
     out_ += '\n';
+    Handout();
     return;
   }
   out_ += "(Contour ";
@@ -140,6 +282,7 @@ void W2dWriter::FilledPolygon(const std::vector<Ring>& rings, Rgb colour) {
     for (const Vec2& p : *ring) Point(p);
   }
   out_ += ")\n";
+  Handout();
 }
 
 bool W2dWriter::Text(const TextRun& run) {
@@ -152,7 +295,9 @@ bool W2dWriter::Text(const TextRun& run) {
   std::string font = "(Font (Name ";
   font += QuoteString(run.fontName.empty() ? std::string("Arial") : run.fontName);
   font += ") (Height ";
-  AppendInt(font, std::max<std::int64_t>(1, Units(run.height)));
+  // The height a reader takes as the face's em height, so that capitals stand at the run's
+  // height.
+  AppendInt(font, std::max<std::int64_t>(1, Units(run.height / kCapHeightRatio)));
   font += ") (Rotation ";
   // Mirrored both ways about its start, a run is the same run turned half a turn; one mirror
   // alone has no W2D form and is written unmirrored.
@@ -174,11 +319,17 @@ bool W2dWriter::Text(const TextRun& run) {
   out_ += ' ';
   out_ += QuoteString(run.text);
   out_ += ")\n";
+  Handout();
   return true;
 }
 
 std::string W2dWriter::Finish() {
   out_ += "(EndOfDWF)\n";
+  if (sink_) {
+    sink_(out_);
+    handedOut_ += out_.size();
+    out_.clear();
+  }
   return std::move(out_);
 }
 

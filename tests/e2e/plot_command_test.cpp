@@ -34,7 +34,8 @@ std::vector<PlacedText> SvgTexts(const std::filesystem::path& file, double& widt
   double left = 0.0, top = 0.0;
   std::sscanf(viewBox.value(), "%lf %lf %lf %lf", &left, &top, &width, &height);
   std::vector<PlacedText> texts;
-  for (const pugi::xml_node text : svg.children("text")) {
+  for (const pugi::xpath_node found : svg.select_nodes(".//text")) {
+    const pugi::xml_node text = found.node();
     double x = 0.0, y = 0.0;
     std::sscanf(text.attribute("transform").value(), "translate(%lf,%lf)", &x, &y);
     texts.push_back({text.child_value(), x, height - y});
@@ -104,7 +105,8 @@ TEST_F(PlotCommandTest, SvgOfASignedDrawingFindsThePictureFromAnotherFolder) {
       << stderr_;
   pugi::xml_document document;
   ASSERT_TRUE(document.load_file((folder_ / "plots" / "signed a3.svg").c_str()));
-  const std::string href = document.child("svg").child("image").attribute("xlink:href").value();
+  const std::string href =
+      document.select_node("/svg//image").node().attribute("xlink:href").value();
   // The picture is stored in the drawing as "signature.png", beside the drawing: the plot names
   // that file by an absolute file URI, not by a name relative to the plot's own folder.
   const std::string expected =

@@ -3,6 +3,7 @@
 // when signing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <pugixml.hpp>
 
 #include <filesystem>
@@ -62,9 +63,11 @@ class SplitRunTest : public ExampleFolder {
     ASSERT_TRUE(result_.load_file((folder_ / "result.xml").c_str()));
   }
 
-  // Checks every frame's DWF file against the frame and its properties in the result; returns
-  // the file names in frame order.
-  std::vector<std::string> CheckFramesAndTheirFiles(const std::set<std::string>& signTexts) {
+  // Checks every frame's DWF file against the frame and its properties in the result, and that
+  // it carries the picture file `pictureBytes` (when given) as an image; returns the file names
+  // in frame order.
+  std::vector<std::string> CheckFramesAndTheirFiles(const std::set<std::string>& signTexts,
+                                                    const std::string& pictureBytes = {}) {
     const FrameKinds kinds = ReadFrameKinds(folder_ / "PickConfig.xml");
     const std::regex name(std::regex_replace(std::filesystem::canonical(folder_).string(),
                                              std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
@@ -102,6 +105,14 @@ class SplitRunTest : public ExampleFolder {
       const std::multiset<std::string> texts = Texts(dwf.page);
       for (const std::string& value : values) EXPECT_THAT(texts, Contains(value));
       for (const std::string& value : signTexts) EXPECT_THAT(texts, Contains(value));
+      if (!pictureBytes.empty()) {
+        const bool carried =
+            std::any_of(dwf.page.images.begin(), dwf.page.images.end(),
+                        [&](const engine::plot::W2dImage& image) {
+                          return image.format == "PNG" && image.data == pictureBytes;
+                        });
+        EXPECT_TRUE(carried) << "the signature picture's pixels";
+      }
     }
     return files;
   }
@@ -157,8 +168,8 @@ TEST_F(SplitRunTest, SigningSavesThePlotSettingsTheSplitMade) {
   EXPECT_EQ(ReadBytes(folder_ / "example.dxf"), drawing);
 
   RunAndLoad("run example.dxf --config PickConfig.xml --pick --sign --split --signs signs.xml");
-  // The text sign was drawn before the split, so it is on the plot.
-  CheckFramesAndTheirFiles({"B. Hale"});
+  // The signs were drawn before the split, so they are on the plot: the text and the picture.
+  CheckFramesAndTheirFiles({"B. Hale"}, ReadBytes(folder_ / "signature.png"));
 
   const std::vector<std::string> saved =
       Python(KORVELIN_CHECK_SAVED, Quoted(folder_ / "example.dxf"));

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
+#include <set>
 
 #include "engine/plot/dwf_backend.h"
 #include "engine/plot/plot_error.h"
@@ -17,6 +21,7 @@
 namespace korvelin::engine::plot {
 namespace {
 
+using testing::FakePlotSource;
 using testing::FrameSettings;
 using testing::FrameSource;
 using testing::FrameTexts;
@@ -170,7 +175,8 @@ TEST(DwfPlot, StreamParsesWholeAndHoldsEveryText) {
   EXPECT_EQ(tag->font.rotation, 16384);
   EXPECT_EQ(tag->position, (W2dPoint{300000, 150000}));
   EXPECT_EQ(tag->colour, (Rgb{255, 0, 255}));
-  EXPECT_EQ(tag->font.height, 4000);
+  // Font heights are em heights: capitals of a 4 mm text stand 4 mm tall.
+  EXPECT_EQ(tag->font.height, 5587);
 }
 
 TEST(DwfPlot, LineweightsPlotInLogicalUnitsWhenShown) {
@@ -286,6 +292,136 @@ TEST(ReadW2d, FailsOnWhatTheWriterNeverWrites) {
           << c.name;
     }
   }
+}
+
+TEST(DwfPlot, StreamCarriesLayersUnitsTrueCurvesAndDots) {
+  ScratchFolder folder;
+  FakePlotSource source = FrameSource();
+  geometry::PointShape point;
+  point.position = {1050, 2100, 0};
+  source.Add(point, "MARKS");
+  for (const auto& [units, scale] : {std::pair{4, 1000.0}, {1, 1000.0 / 25.4}, {0, 1000.0}}) {
+    SCOPED_TRACE(units);
+    auto settings = FrameSettings();
+    settings.insertionUnits = units;
+    const auto path = folder / "units.dwf";
+    ASSERT_TRUE(PlotToFile(source, settings, path).written);
+    const DwfPackage package = ReadDwfPackage(ReadWholeFile(path));
+    W2dPage page;
+    for (const auto& [name, bytes] : package.entries) {
+      if (name.ends_with(".w2d")) page = ReadW2d(bytes);
+    }
+    // Logical units to millimetres of the drawing, the window's corner at logical 0,0.
+    ASSERT_EQ(page.units.size(), 1u);
+    EXPECT_EQ(page.units[0].label, "mm");
+    const std::vector<double> matrix = {scale, 0, 0, 0, 0,    scale, 0, 0,
+                                        0,     0, 1, 0, -1e6, -2e6,  0, 1};
+    ASSERT_EQ(page.units[0].matrix.size(), 16u);
+    for (std::size_t k = 0; k < 16; ++k) EXPECT_NEAR(page.units[0].matrix[k], matrix[k], 1e-9);
+
+    // One named W2D layer per drawing layer drawn; the text in the block on layer 0 is on the
+    // reference's layer.
+    std::set<std::string> names;
+    for (const auto& [number, name] : page.layers) names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string>{"BORDER", "TITLE", "0", "MARKS"}));
+    for (const W2dText& text : page.texts) EXPECT_EQ(page.layers.at(text.layer), "TITLE");
+    EXPECT_EQ(page.layers.at(page.polylines.front().layer), "BORDER");
+
+    // The circle is a circle; the point a filled dot.
+    ASSERT_EQ(page.curves.size(), 2u);
+    const W2dCurve& circle = page.curves[0];
+    EXPECT_EQ(circle.centre, (W2dPoint{100000, 150000}));
+    EXPECT_EQ(circle.major, 20000);
+    EXPECT_EQ(circle.minor, 20000);
+    EXPECT_EQ(circle.start, circle.end);  // whole
+    EXPECT_FALSE(circle.filled);
+    EXPECT_EQ(circle.colour, (Rgb{0, 255, 0}));
+    const W2dCurve& dot = page.curves[1];
+    EXPECT_EQ(dot.centre, (W2dPoint{50000, 100000}));
+    EXPECT_TRUE(dot.filled);
+    EXPECT_GE(dot.major, 100);
+    EXPECT_EQ(page.layers.at(dot.layer), "MARKS");
+  }
+}
+
+TEST(W2dWriter, WritesArcsAndEllipsesByTheirAnglesAndFlattensWhatRoundsAway) {
+  W2dWriter writer(100, 100);
+  EllipticArc arc;
+  arc.centre = {50, 50};
+  arc.majorRadius = arc.minorRadius = 10;
+  arc.tiltDegrees = 90;
+  arc.startDegrees = 0;
+  arc.sweepDegrees = 90;  // a circle's angles count from its tilt: 90 to 180 degrees
+  writer.Curve(arc, Rgb{}, 0);
+  EllipticArc ellipse = arc;
+  ellipse.minorRadius = 4;
+  ellipse.tiltDegrees = 30;
+  ellipse.sweepDegrees = 360;
+  writer.Curve(ellipse, Rgb{}, 0);
+  EllipticArc sliver = arc;
+  sliver.sweepDegrees = 1e-4;  // start and end round to the same angle: not a whole circle
+  writer.Curve(sliver, Rgb{}, 0);
+  const W2dPage page = ReadW2d(writer.Finish());
+  ASSERT_EQ(page.curves.size(), 2u);
+  EXPECT_EQ(page.curves[0].start, 16384);
+  EXPECT_EQ(page.curves[0].end, 32768);
+  EXPECT_EQ(page.curves[1].major, 10000);
+  EXPECT_EQ(page.curves[1].minor, 4000);
+  EXPECT_EQ(page.curves[1].tilt, 5461);
+  EXPECT_EQ(page.curves[1].start, page.curves[1].end);
+  ASSERT_EQ(page.polylines.size(), 1u);
+}
+
+TEST(PlotOutput, StopsAtTheBoundOnFileSizeAndLeavesNothing) {
+  ScratchFolder folder;
+  for (const char* name : {"big.dwf", "big.svg"}) {
+    SCOPED_TRACE(name);
+    const auto path = folder / name;
+    // A small drawing whose array reference fills the page with 90,000 lines.
+    FakePlotSource source = FrameSource();
+    source.Add(source.blocks["TICK"].entities,
+               geometry::LineShape{{1000, 2000, 0}, {1000.5, 2000.5, 0}}, "0");
+    geometry::InsertShape array;
+    array.blockName = "TICK";
+    array.columns = 300;
+    array.rows = 300;
+    array.columnSpacing = 1;
+    array.rowSpacing = 0.9;
+    source.Add(array, "0");
+    auto settings = FrameSettings();
+    settings.maxFileBytes = 100000;
+    try {
+      PlotToFile(source, settings, path);
+      ADD_FAILURE() << "no PlotError";
+    } catch (const PlotError& error) {
+      EXPECT_THAT(error.what(), HasSubstr(path.string()));
+      EXPECT_THAT(error.what(), HasSubstr("100000 bytes"));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+  }
+}
+
+// In a child process: plots to `path` under a file size limit and exits 0 when the plot failed
+// with nothing left at `path`.
+[[noreturn]] void PlotUnderAFileSizeLimit(const std::filesystem::path& path) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = 1000;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  try {
+    PlotToFile(FrameSource(), FrameSettings(), path);
+  } catch (const PlotError& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    std::exit(std::filesystem::exists(path) ? 2 : 0);
+  }
+  std::exit(1);
+}
+
+TEST(PlotOutput, AFailedWriteNamesTheOperatingSystemsReason) {
+  ScratchFolder folder;
+  // A file size limit makes write(2) fail as a full disk does, with a reason of its own.
+  EXPECT_EXIT(PlotUnderAFileSizeLimit(folder / "full.dwf"), ::testing::ExitedWithCode(0),
+              "cannot write plot file .*full\\.dwf: File too large");
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <numbers>
 
 #include "engine/plot/plot_error.h"
 #include "fake_plot_source.h"
@@ -369,6 +371,71 @@ TEST(PlotWindow, SplitsMTextIntoRunsAndHandsImagesByTheirCorners) {
   EXPECT_EQ(backend.images[0].path, "sign.png");
   ExpectPoint(backend.images[0].corners[0], 10, 20);
   ExpectPoint(backend.images[0].corners[2], 30, 30);
+}
+
+// The arc's start, middle and end on the page.
+std::array<Vec2, 3> Ends(const EllipticArc& arc) {
+  return {arc.At(arc.startDegrees), arc.At(arc.startDegrees + arc.sweepDegrees / 2),
+          arc.At(arc.startDegrees + arc.sweepDegrees)};
+}
+
+TEST(PlotWindow, KeepsCurvesThatFitAsCurvesThroughAnyTransformAndPointsAsDots) {
+  FakePlotSource source;
+  geometry::ArcShape quarter;  // from (10, 0) through (7.07, 7.07) to (0, 10)
+  quarter.radius = 10;
+  quarter.startAngle = 0;
+  quarter.endAngle = 90;
+  source.Add(source.blocks["Q"].entities, quarter, "0");
+  geometry::CircleShape ring;
+  ring.radius = 5;
+  source.Add(source.blocks["C"].entities, ring, "INNER");
+
+  InsertShape mirrored;  // x mirrored about (50, 50)
+  mirrored.blockName = "Q";
+  mirrored.insert = {50, 50, 0};
+  mirrored.scale = {-1, 1, 1};
+  source.Add(mirrored, "REF");
+  InsertShape stretched;  // twice as wide, then turned a quarter
+  stretched.blockName = "C";
+  stretched.insert = {30, 70, 0};
+  stretched.scale = {2, 1, 1};
+  stretched.rotation = 90;
+  source.Add(stretched, "REF");
+  geometry::CircleShape cut;  // crosses the window's left edge
+  cut.center = {2, 50, 0};
+  cut.radius = 5;
+  source.Add(cut, "EDGE");
+  geometry::PointShape point;
+  point.position = {80, 20, 0};
+  source.Add(point, "P");
+
+  const RecordingBackend backend = Plot(source);
+  ASSERT_EQ(backend.curves.size(), 2u);
+  // The mirrored arc runs counterclockwise from (50, 60) through (42.93, 57.07) to (40, 50).
+  const auto ends = Ends(backend.curves[0].arc);
+  ExpectPoint(ends[0], 50, 60);
+  ExpectPoint(ends[1], 50 - 7.0710678118654755, 57.0710678118654755);
+  ExpectPoint(ends[2], 40, 50);
+  EXPECT_NEAR(backend.curves[0].arc.majorRadius, 10, 1e-9);
+  EXPECT_NEAR(backend.curves[0].arc.minorRadius, 10, 1e-9);
+  // The stretched circle is an ellipse 10 by 5, its major axis upright.
+  const EllipticArc& ellipse = backend.curves[1].arc;
+  EXPECT_TRUE(ellipse.Full());
+  ExpectPoint(ellipse.centre, 30, 70);
+  EXPECT_NEAR(ellipse.majorRadius, 10, 1e-9);
+  EXPECT_NEAR(ellipse.minorRadius, 5, 1e-9);
+  EXPECT_NEAR(std::fabs(std::sin(ellipse.tiltDegrees * std::numbers::pi / 180)), 1, 1e-9);
+  // The cut circle is flattened and clipped.
+  ASSERT_FALSE(backend.polylines.empty());
+  for (const auto& line : backend.polylines) {
+    for (const Vec2& p : line.points) EXPECT_GE(p.x, 0);
+  }
+  ASSERT_EQ(backend.dots.size(), 1u);
+  ExpectPoint(backend.dots[0].at, 80, 20);
+  // Layer 0 inside a block is the reference's layer; others keep their own.
+  EXPECT_EQ(backend.layers.front(), "REF");
+  EXPECT_EQ(backend.layers[1], "INNER");
+  EXPECT_EQ(backend.layers.back(), "P");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "engine/plot/plot_frontend.h"
 #include "engine/plot/svg_backend.h"
@@ -33,16 +34,25 @@ TEST(SvgPlot, IsWellFormedWithPageSizeGeometryAndTexts) {
   EXPECT_STREQ(svg.attribute("height").value(), "297mm");
   EXPECT_STREQ(svg.attribute("viewBox").value(), "0 0 420 297");
 
+  // Primitives are grouped by layer, each group titled with its layer's name.
   std::vector<std::string> texts;
-  for (pugi::xml_node text : svg.children("text")) texts.push_back(text.text().get());
+  std::set<std::string> layers;
+  long polylines = 0;
+  for (pugi::xml_node group : svg.children("g")) {
+    EXPECT_STREQ(group.attribute("class").value(), "layer");
+    layers.insert(group.child("title").text().get());
+    for (pugi::xml_node text : group.children("text")) texts.push_back(text.text().get());
+    polylines +=
+        std::distance(group.children("polyline").begin(), group.children("polyline").end());
+  }
   EXPECT_THAT(texts, ::testing::UnorderedElementsAreArray(FrameTexts()));
-  const pugi::xml_node hatch = svg.find_child_by_attribute("path", "fill", "#ff0000");
+  EXPECT_EQ(layers, (std::set<std::string>{"0", "BORDER", "TITLE"}));
+  EXPECT_GE(polylines, 4);
+  const pugi::xml_node hatch = svg.select_node("//path[@fill='#ff0000']").node();
   EXPECT_STREQ(hatch.attribute("fill-rule").value(), "evenodd");
-  EXPECT_GE(std::distance(svg.children("polyline").begin(), svg.children("polyline").end()), 4);
 
   // y is flipped: the title text 45 mm above the window's bottom sits 252 mm from the top.
-  const pugi::xml_node title = svg.find_child(
-      [](pugi::xml_node n) { return std::string(n.text().get()) == "DRAWING TITLE"; });
+  const pugi::xml_node title = svg.select_node("//text[text()='DRAWING TITLE']").node();
   EXPECT_THAT(title.attribute("transform").value(), ::testing::StartsWith("translate(240,252)"));
 }
 
@@ -116,13 +126,12 @@ TEST(SvgBackend, EscapesTextAndMapsImagesOntoTheirCorners) {
   svg.Image({Vec2{10, 10}, Vec2{30, 10}, Vec2{30, 20}, Vec2{10, 20}}, "sign.png");
   svg.EndPage();
   pugi::xml_document document;
-  ASSERT_TRUE(document.load_string(svg.Document().c_str()));
+  ASSERT_TRUE(document.load_string(ReadWholeFile(folder / "one.svg").c_str()));
   EXPECT_STREQ(document.child("svg").child("text").text().get(), "a<b & \"c\"");
   const pugi::xml_node image = document.child("svg").child("image");
   EXPECT_STREQ(image.attribute("xlink:href").value(), "sign.png");
   // Top-left corner (10, 20) lands at SVG (10, 30); 20 wide, 10 high.
   EXPECT_STREQ(image.attribute("transform").value(), "matrix(20 0 0 10 10 30)");
-  EXPECT_EQ(ReadWholeFile(folder / "one.svg"), svg.Document());
 }
 
 }  // namespace
