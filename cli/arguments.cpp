@@ -92,6 +92,12 @@ Command ParseRun(const std::vector<std::string>& arguments) {
       haveDrawing = true;
       continue;
     }
+    if (argument == "--fonts") {
+      std::optional<std::string> folder = reader.Value();
+      if (!folder) return UsageError{"run: --fonts needs a value"};
+      options.fontFolders.push_back(std::move(*folder));
+      continue;
+    }
     if (!seen.insert(argument).second) {
       return UsageError{"run: " + argument + " was given more than once"};
     }
@@ -214,7 +220,7 @@ std::string GeneralHelp() {
 std::string RunHelp() {
   return "Usage: korvelin run DRAWING [--config FILE] [--pick] [--sign] [--split]\n"
          "                    [--signs FILE] [--sign-string TEXT] [--events FILE]\n"
-         "                    [--output FILE]\n"
+         "                    [--output FILE] [--fonts DIR]...\n"
          "\n"
          "Opens DRAWING (a DXF file), finds its frames (block references on the layer\n"
          "ZERVIK_FRAME_LAYER named by their first hyperlink) and, for each frame the\n"
@@ -235,6 +241,8 @@ std::string RunHelp() {
          "                      each: the event's name, then its arguments, separated by\n"
          "                      tabs; an element argument is written as its XML text\n"
          "  --output FILE       write the result document to FILE instead of standard output\n"
+         "  --fonts DIR         look for the fonts of text styles in DIR, after the\n"
+         "                      drawing's folder and before the system's fonts; repeatable\n"
          "  --help              show this text\n"
          "\n"
          "On a terminal the number of frames scanned is shown on standard error.\n"

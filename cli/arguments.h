@@ -23,6 +23,7 @@ struct RunOptions {
   std::optional<std::string> signString;  // --sign-string: handed back from every OnBeginSign
   std::optional<std::string> eventsFile;  // --events: "-" = standard error
   std::optional<std::string> outputFile;  // --output: standard output when absent
+  std::vector<std::string> fontFolders;   // --fonts, repeatable: searched after the drawing's
 };
 
 struct PlotOptions {

@@ -1,11 +1,13 @@
 #include "cli/run_command.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "cli/event_log.h"
 #include "cli/output_file.h"
+#include "engine/fonts/font_library.h"
 #include "engine/host/engine_application.h"
 #include "host/running_instances.h"
 #include "picker/picker.h"
@@ -29,6 +31,10 @@ int RunCommand(const RunOptions& options, std::ostream& output, std::ostream& er
     errors << "korvelin run: " << *clash << '\n';
     return kExitUsage;
   }
+
+  std::vector<std::filesystem::path> fontFolders(options.fontFolders.begin(),
+                                                 options.fontFolders.end());
+  engine::fonts::FontLibrary::Shared().SetUserFolders(std::move(fontFolders));
 
   std::string signXml;
   if (options.signsFile) {

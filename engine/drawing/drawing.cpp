@@ -11,6 +11,7 @@
 #include "engine/drawing/record_decoders.h"
 #include "engine/drawing/record_edits.h"
 #include "engine/drawing/record_fields.h"
+#include "engine/drawing/text_styles.h"
 #include "engine/dxf/dxf_error.h"
 #include "engine/dxf/group_code.h"
 
@@ -97,6 +98,8 @@ std::unique_ptr<Drawing> Drawing::FromBytes(std::string bytes, std::string name)
 
 void Drawing::Load() {
   structure_ = dxf::Structure::Build(file_);
+  textStyles_ = std::make_unique<TextStyles>();
+  textStyles_->Read(file_, structure_, fullName_.parent_path());
   State& s = *state_;
   std::uint64_t maxHandle = 0;
   auto seen = [&](const Record& r) { maxHandle = std::max(maxHandle, r.handle); };
@@ -441,7 +444,7 @@ std::string Drawing::ImagePath(std::uint64_t handle) const {
     for (const AddedObject& obj : state_->addedObjects) {
       if (obj.handle != handle) continue;
       for (const NewTag& tag : obj.tags) {
-        if (tag.code == 1) return tag.text;
+        if (tag.code == image_def_fields::kPath.code) return tag.text;
       }
     }
     return {};
@@ -471,6 +474,7 @@ void Drawing::DecodeFileEntity(EntityId id, Entity& out) const {
   TagViews(r, scratchTags_);
   ImagePathLookup imagePath = [this](std::uint64_t handle) { return ImagePath(handle); };
   DecodeEntity(file_, scratchTags_, VertexViews(r), imagePath, out);
+  textStyles_->Attach(out.shape);
   out.attributes = AttributeIds(id);
 }
 
@@ -493,6 +497,7 @@ const geometry::Shape& Drawing::ShapeOf(EntityId id, geometry::Shape& scratch) c
   const Record& r = *sources_[id];
   ImagePathLookup imagePath = [this](std::uint64_t handle) { return ImagePath(handle); };
   scratch = DecodeEntityShape(file_, r.tags, VertexViews(r), imagePath);
+  textStyles_->Attach(scratch);
   return scratch;
 }
 
@@ -590,6 +595,7 @@ void Drawing::ReplaceAddedEntity(EntityId id, std::vector<NewTag> tags) {
   // An added IMAGE names its picture through an IMAGEDEF, which may be added too.
   ImagePathLookup imagePath = [this](std::uint64_t handle) { return ImagePath(handle); };
   DecodeEntity(file_, views, {}, imagePath, e);
+  textStyles_->Attach(e.shape);
   if (e.handle != 0) state_->entityByHandle[e.handle] = id;
   blockExtentsCache_.clear();
   state_->modified = true;

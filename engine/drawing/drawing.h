@@ -34,6 +34,7 @@
 namespace korvelin::engine::drawing {
 
 using dxf::NewTag;
+class TextStyles;
 
 // How deep Extents and WalkBlockReference follow nested block references by default.
 inline constexpr int kMaxBlockDepth = 64;
@@ -248,6 +249,7 @@ class Drawing {
   std::uint64_t nextHandle_ = 1;
   mutable std::map<std::string, geometry::Box> blockExtentsCache_;
   std::unique_ptr<State> state_;
+  std::unique_ptr<TextStyles> textStyles_;  // gives decoded texts their styles' fonts
 };
 
 }  // namespace korvelin::engine::drawing

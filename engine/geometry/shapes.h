@@ -14,6 +14,10 @@
 #include <variant>
 #include <vector>
 
+namespace korvelin::engine::fonts {
+class Face;
+}
+
 namespace korvelin::engine::geometry {
 
 struct Vec2 {
@@ -173,6 +177,9 @@ struct TextShape {
   bool backward = false;            // 71 bit 2
   bool upsideDown = false;          // 71 bit 4
   std::string style;
+  // The style's font as the drawing resolved it (faces live for the whole process); nullptr
+  // measures with the standard style's font.
+  const fonts::Face* font = nullptr;
 };
 
 // MTEXT. The text keeps its inline format codes; measuring strips them.
@@ -185,6 +192,7 @@ struct MTextShape {
   double rotation = 0.0;           // degrees (from 50, or from the 11 direction when present)
   double lineSpacingFactor = 1.0;  // 44
   std::string style;
+  const fonts::Face* font = nullptr;  // as for TextShape; inline font changes resolve their own
 };
 
 // IMAGE: the outer lower-left corner and the pixel vectors.

@@ -1,12 +1,12 @@
 #include "engine/geometry/text_metrics.h"
 
-#include "core/utf8.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
 
+#include "engine/fonts/face.h"
+#include "engine/fonts/font_library.h"
 #include "engine/geometry/curve_math.h"
 
 namespace korvelin::engine::geometry {
@@ -15,73 +15,56 @@ using namespace detail;
 
 namespace {
 
-// Advances per unit of height, from the widths of a common sans-serif face.
-constexpr double kNarrow = 0.278;      // i j l I . , : ; ! | '
-constexpr double kSemiNarrow = 0.333;  // f r t ( ) [ ] - / \ " and space
-constexpr double kTypical = 0.556;     // most lower-case letters and all digits
-constexpr double kCapital = 0.667;     // most capitals
-constexpr double kWide = 0.833;        // m w M W % @
-constexpr double kFullWidth = 1.0;     // East Asian full-width characters
-constexpr double kFallback = 0.6;      // anything else
-constexpr double kTab = 4.0 * kSemiNarrow;
+// A run measured at its height and width factor, in drawing units.
+struct Measured {
+  double advance = 0.0;
+  bool ink = false;
+  double left = 0.0;
+  double right = 0.0;
+  double bottom = 0.0;
+  double top = 0.0;
+};
 
-bool IsFullWidth(char32_t c) {
-  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
-         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-         (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+Measured Measure(const fonts::Face& face, std::string_view text, double height,
+                 double widthFactor) {
+  const fonts::RunMetrics m = face.Measure(text);
+  const double sx = height * widthFactor;
+  return {m.advance * sx, m.ink, m.minX * sx, m.maxX * sx, m.minY * height, m.maxY * height};
 }
 
-constexpr std::string_view kNarrowChars = "ijlI.,:;!|'`";
-constexpr std::string_view kSemiNarrowChars = "frt()[]{}-/\\\" ";
-constexpr std::string_view kWideChars = "mwMW%@";
+void SetInk(TextLine& line, const Measured& m, double dx = 0.0) {
+  line.advance = m.advance;
+  line.ink = m.ink;
+  line.inkLeft = m.left + dx;
+  line.inkRight = m.right + dx;
+  line.inkBottom = m.bottom;
+  line.inkTop = m.top;
+}
 
 }  // namespace
 
-double CharacterAdvance(char32_t c) {
-  if (c == '\t') return kTab;
-  if (c < 0x80) {
-    const char ch = static_cast<char>(c);
-    if (kNarrowChars.find(ch) != std::string_view::npos) return kNarrow;
-    if (kSemiNarrowChars.find(ch) != std::string_view::npos) return kSemiNarrow;
-    if (kWideChars.find(ch) != std::string_view::npos) return kWide;
-    if (ch >= 'A' && ch <= 'Z') return kCapital;
-    if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) return kTypical;
-    return kFallback;
-  }
-  if (c == 0x00A0) return kSemiNarrow;                             // no-break space
-  if (c >= 0x00C0 && c <= 0x00DE && c != 0x00D7) return kCapital;  // accented capitals
-  if (c >= 0x00DF && c <= 0x00FF && c != 0x00F7) return kTypical;  // accented lower case
-  if ((c >= 0x0391 && c <= 0x03A9) || (c >= 0x0410 && c <= 0x042F)) return kCapital;
-  if ((c >= 0x03B1 && c <= 0x03C9) || (c >= 0x0430 && c <= 0x044F)) return kTypical;
-  if (IsFullWidth(c)) return kFullWidth;
-  return kFallback;
+const fonts::Face& FaceOrStandard(const fonts::Face* font) {
+  return font != nullptr ? *font : fonts::FontLibrary::Shared().Standard();
 }
 
-double TextAdvance(std::string_view text, double height, double widthFactor) {
-  double units = 0.0;
-  for (std::size_t pos = 0; pos < text.size();) units += CharacterAdvance(utf8::Next(text, pos));
-  return units * height * widthFactor;
-}
-
-bool HasDescender(std::string_view text) {
-  return text.find_first_of("gjpqy") != std::string_view::npos;
+double TextAdvance(std::string_view text, double height, double widthFactor,
+                   const fonts::Face* font) {
+  return FaceOrStandard(font).Measure(text).advance * height * widthFactor;
 }
 
 std::vector<Vec2> TextLineCorners(const TextLine& line) {
   // Glyph frame -> world: start + R(rotation)·(σx·(gx + gy·tan(oblique)), σy·gy), with gx along
   // the run in drawing units and gy the height above the baseline.
-  const double bottom = HasDescender(line.text) ? -kDescentRatio * line.height : 0.0;
-  const double top = line.height;
+  std::vector<Vec2> corners;
+  if (!line.ink) return corners;
   const double slant = std::tan(Radians(line.oblique));
   const double sx = line.backward ? -1.0 : 1.0;
   const double sy = line.upsideDown ? -1.0 : 1.0;
   const Vec2 ex = FromAngle(Radians(line.rotation));
   const Vec2 ey = Perp(ex);
-  std::vector<Vec2> corners;
   corners.reserve(4);
-  const double gxs[4] = {0.0, line.advance, line.advance, 0.0};
-  const double gys[4] = {bottom, bottom, top, top};
+  const double gxs[4] = {line.inkLeft, line.inkRight, line.inkRight, line.inkLeft};
+  const double gys[4] = {line.inkBottom, line.inkBottom, line.inkTop, line.inkTop};
   for (int k = 0; k < 4; ++k) {
     const double lx = sx * (gxs[k] + gys[k] * slant);
     const double ly = sy * gys[k];
@@ -93,6 +76,7 @@ std::vector<Vec2> TextLineCorners(const TextLine& line) {
 std::vector<TextLine> LayoutText(const TextShape& text) {
   std::vector<TextLine> lines;
   if (text.text.empty()) return lines;
+  const fonts::Face& face = FaceOrStandard(text.font);
   TextLine line;
   line.text = text.text;
   line.height = text.height;
@@ -101,9 +85,10 @@ std::vector<TextLine> LayoutText(const TextShape& text) {
   line.oblique = text.oblique;
   line.backward = text.backward;
   line.upsideDown = text.upsideDown;
+  line.face = &face;
   const int hj = text.horizontalJustification;
   const int vj = text.verticalJustification;
-  const double natural = TextAdvance(text.text, text.height, text.widthFactor);
+  const double natural = Measure(face, text.text, text.height, text.widthFactor).advance;
 
   if ((hj == 3 || hj == 5) && text.hasAlignPoint) {
     // Aligned and fit text span the baseline from the insert to the alignment point.
@@ -120,14 +105,14 @@ std::vector<TextLine> LayoutText(const TextShape& text) {
         line.widthFactor = text.widthFactor * factor;
       }
     }
-    line.advance = span > 0.0 ? span : natural;
+    SetInk(line, Measure(face, text.text, line.height, line.widthFactor));
     line.start = text.backward ? p2 : p1;
     line.anchor = line.start;
     lines.push_back(std::move(line));
     return lines;
   }
 
-  line.advance = natural;
+  SetInk(line, Measure(face, text.text, text.height, text.widthFactor));
   const bool atInsert = (hj == 0 && vj == 0) || !text.hasAlignPoint;
   const Vec2 anchor = atInsert ? XY(text.insert) : XY(text.alignPoint);
   double x0 = 0.0;
@@ -148,7 +133,7 @@ std::vector<TextLine> LayoutText(const TextShape& text) {
   if (hj == 4) {
     y0 = -0.5 * text.height;  // "middle" centres on both axes
   } else if (vj == 1) {
-    y0 = kDescentRatio * text.height;
+    y0 = face.Descent() * text.height;
   } else if (vj == 2) {
     y0 = -0.5 * text.height;
   } else if (vj == 3) {
@@ -174,6 +159,8 @@ struct Format {
   double height = 1.0;
   double widthFactor = 1.0;
   double oblique = 0.0;
+  const fonts::Face* face = nullptr;
+  bool operator==(const Format&) const = default;
 };
 
 // Reads a code's argument up to its ';' (or the end) from raw[pos]; pos ends after the ';'.
@@ -199,22 +186,44 @@ void ApplyScaled(std::string_view arg, double& value, bool allowNegative) {
   value = relative ? value * number : number;
 }
 
-// The text of a stacking code's argument: "a^b", "a/b" and "a#b" all read "a/b".
-std::string StackedText(std::string_view arg) {
-  std::string out;
-  bool separated = false;
+// Splits a stacking code's argument at its first unescaped '^', '/' or '#'.
+void SplitStack(std::string_view arg, MTextRun& run) {
+  std::string* part = &run.numerator;
   for (std::size_t i = 0; i < arg.size(); ++i) {
     const char ch = arg[i];
     if (ch == '\\' && i + 1 < arg.size()) {
-      out += arg[++i];
-    } else if (!separated && (ch == '^' || ch == '/' || ch == '#')) {
-      out += '/';
-      separated = true;
+      *part += arg[++i];
+    } else if (part == &run.numerator && (ch == '^' || ch == '/' || ch == '#')) {
+      run.stackKind = ch;
+      part = &run.denominator;
     } else {
-      out += ch;
+      *part += ch;
     }
   }
-  return out;
+  run.text = run.numerator + "/" + run.denominator;
+}
+
+// The face of an inline font change: \f takes a family ("Arial|b1|i0|c0|p34"), \F a file
+// ("isocp.shx|c0"); either without a name leaves the font as it is.
+const fonts::Face* InlineFace(std::string_view arg, bool file) {
+  const std::size_t bar = arg.find('|');
+  const std::string_view name = arg.substr(0, bar);
+  if (name.empty()) return nullptr;
+  fonts::FontRequest request;
+  const std::size_t dot = name.rfind('.');
+  if (file || (dot != std::string_view::npos && name.size() - dot == 4)) {
+    request.file = std::string(name);
+  } else {
+    request.family = std::string(name);
+  }
+  for (std::size_t pos = bar; pos != std::string_view::npos && pos < arg.size();) {
+    const std::size_t next = arg.find('|', pos + 1);
+    const std::string_view flag = arg.substr(pos + 1, next - pos - 1);
+    if (flag == "b1") request.bold = true;
+    if (flag == "i1") request.italic = true;
+    pos = next;
+  }
+  return &fonts::FontLibrary::Shared().Resolve(request, {});
 }
 
 class RunBuilder {
@@ -224,28 +233,42 @@ class RunBuilder {
   Format& format() { return format_; }
   void Text(std::string_view s) {
     if (s.empty()) return;
-    if (runs_.empty() || runs_.back().paragraphBreak || !Same(runs_.back())) {
-      runs_.push_back({std::string(), format_.height, format_.widthFactor, format_.oblique, false});
+    if (runs_.empty() || runs_.back().paragraphBreak || runs_.back().stacked ||
+        !Same(runs_.back())) {
+      runs_.push_back(Start());
     }
     runs_.back().text += s;
   }
+  void Stack(std::string_view arg) {
+    MTextRun run = Start();
+    run.stacked = true;
+    SplitStack(arg, run);
+    runs_.push_back(std::move(run));
+  }
   void Break() {
-    runs_.push_back({std::string(), format_.height, format_.widthFactor, format_.oblique, true});
+    MTextRun run = Start();
+    run.paragraphBreak = true;
+    runs_.push_back(std::move(run));
   }
   std::vector<MTextRun> Take() { return std::move(runs_); }
 
  private:
+  MTextRun Start() const {
+    MTextRun run;
+    run.height = format_.height;
+    run.widthFactor = format_.widthFactor;
+    run.oblique = format_.oblique;
+    run.face = format_.face;
+    return run;
+  }
   bool Same(const MTextRun& run) const {
-    return run.height == format_.height && run.widthFactor == format_.widthFactor &&
-           run.oblique == format_.oblique;
+    return Format{run.height, run.widthFactor, run.oblique, run.face} == format_;
   }
   Format format_;
   std::vector<MTextRun> runs_;
 };
 
-}  // namespace
-
-std::vector<MTextRun> ParseMTextRuns(std::string_view raw, double height) {
+std::vector<MTextRun> ParseRuns(std::string_view raw, double height, bool resolveFonts) {
   RunBuilder builder(height);
   std::vector<Format> groups;  // bounded by the number of '{' in raw
   std::size_t pos = 0;
@@ -299,10 +322,17 @@ std::vector<MTextRun> ParseMTextRuns(std::string_view raw, double height) {
           ApplyScaled(ReadArgument(raw, pos), builder.format().oblique, true);
           break;
         case 'S':
-          builder.Text(StackedText(ReadArgument(raw, pos)));
+          builder.Stack(ReadArgument(raw, pos));
           break;
         case 'f':
-        case 'F':
+        case 'F': {
+          const std::string_view arg = ReadArgument(raw, pos);
+          if (resolveFonts) {
+            if (const fonts::Face* face = InlineFace(arg, code == 'F'))
+              builder.format().face = face;
+          }
+          break;
+        }
         case 'T':
         case 'A':
         case 'C':
@@ -332,9 +362,15 @@ std::vector<MTextRun> ParseMTextRuns(std::string_view raw, double height) {
   return builder.Take();
 }
 
+}  // namespace
+
+std::vector<MTextRun> ParseMTextRuns(std::string_view raw, double height) {
+  return ParseRuns(raw, height, true);
+}
+
 std::string MTextPlainText(std::string_view raw) {
   std::string out;
-  for (const MTextRun& run : ParseMTextRuns(raw, 1.0)) {
+  for (const MTextRun& run : ParseRuns(raw, 1.0, false)) {
     if (run.paragraphBreak) {
       out += '\n';
     } else {
@@ -348,8 +384,9 @@ namespace {
 
 struct Piece {
   std::string text;
-  Format format;
+  Format format;  // its face is resolved: never nullptr
   double advance = 0.0;
+  const MTextRun* stack = nullptr;  // a stacked fraction, measured as a whole
 };
 
 struct Line {
@@ -358,30 +395,71 @@ struct Line {
   double height = 0.0;  // largest run height; the base height for an empty line
 };
 
-void AppendPiece(Line& line, std::string_view text, const Format& format, double advance) {
-  if (!line.pieces.empty()) {
-    Piece& last = line.pieces.back();
-    if (last.format.height == format.height && last.format.widthFactor == format.widthFactor &&
-        last.format.oblique == format.oblique) {
-      last.text += text;
-      last.advance += advance;
-      line.width += advance;
-      return;
-    }
+void AppendPiece(Line& line, Piece piece) {
+  line.width += piece.advance;
+  if (!line.pieces.empty() && piece.stack == nullptr && line.pieces.back().stack == nullptr &&
+      line.pieces.back().format == piece.format) {
+    line.pieces.back().text += piece.text;
+    line.pieces.back().advance += piece.advance;
+    return;
   }
-  line.pieces.push_back({std::string(text), format, advance});
-  line.width += advance;
+  line.pieces.push_back(std::move(piece));
+}
+
+// The parts of a stack: where each starts along the line and its baseline above the line's.
+struct StackPart {
+  const std::string* text;
+  double x;
+  double baseline;
+};
+
+double StackWidth(const MTextRun& run, const Format& format, std::vector<StackPart>* parts) {
+  const double h = format.height * kStackScale;
+  const fonts::Face& face = *format.face;
+  const double wn = Measure(face, run.numerator, h, format.widthFactor).advance;
+  const double wd = Measure(face, run.denominator, h, format.widthFactor).advance;
+  // The parts stand 0.2 × height apart about the middle of the capitals.
+  const double up = 0.6 * format.height;
+  const double down = -0.3 * format.height;
+  if (run.stackKind == '#') {
+    const double slash = Measure(face, "/", h, format.widthFactor).advance;
+    if (parts != nullptr) {
+      *parts = {{&run.numerator, 0.0, up}, {&run.denominator, wn + slash, down}};
+    }
+    return wn + slash + wd;
+  }
+  const double width = std::max(wn, wd);
+  if (parts != nullptr) {
+    *parts = {{&run.numerator, 0.5 * (width - wn), up},
+              {&run.denominator, 0.5 * (width - wd), down}};
+  }
+  return width;
 }
 
 // Breaks the runs into lines at paragraph breaks and, when width > 0, between words.
-std::vector<Line> BreakLines(const std::vector<MTextRun>& runs, double width) {
+std::vector<Line> BreakLines(const std::vector<MTextRun>& runs, double width,
+                             const fonts::Face& entityFace) {
   std::vector<Line> lines(1);
   // Spaces wait until the next word shows whether it fits on the line.
   std::vector<Piece> pendingSpaces;
   bool lineHasWord = false;
   auto flushSpaces = [&](Line& line) {
-    for (const Piece& p : pendingSpaces) AppendPiece(line, p.text, p.format, p.advance);
+    for (Piece& p : pendingSpaces) AppendPiece(line, std::move(p));
     pendingSpaces.clear();
+  };
+  auto place = [&](Piece piece) {
+    double spaces = 0.0;
+    for (const Piece& p : pendingSpaces) spaces += p.advance;
+    Line& current = lines.back();
+    const double tolerance = 1e-9 * std::max(1.0, width);
+    if (width > 0.0 && lineHasWord && current.width + spaces + piece.advance > width + tolerance) {
+      pendingSpaces.clear();  // a wrapped line drops the spaces at the break
+      lines.emplace_back();
+    } else {
+      flushSpaces(current);
+    }
+    AppendPiece(lines.back(), std::move(piece));
+    lineHasWord = true;
   };
   for (const MTextRun& run : runs) {
     if (run.paragraphBreak) {
@@ -390,30 +468,25 @@ std::vector<Line> BreakLines(const std::vector<MTextRun>& runs, double width) {
       lineHasWord = false;
       continue;
     }
-    const Format format{run.height, run.widthFactor, run.oblique};
+    const Format format{run.height, run.widthFactor, run.oblique,
+                        run.face != nullptr ? run.face : &entityFace};
+    if (run.stacked) {
+      place(Piece{run.text, format, StackWidth(run, format, nullptr), &run});
+      continue;
+    }
     std::string_view rest = run.text;
     while (!rest.empty()) {
       const bool space = rest.front() == ' ';
       const std::size_t end = space ? rest.find_first_not_of(' ') : rest.find(' ');
       const std::string_view token = rest.substr(0, end);
       rest.remove_prefix(token.size());
-      const double advance = TextAdvance(token, format.height, format.widthFactor);
+      const double advance =
+          Measure(*format.face, token, format.height, format.widthFactor).advance;
       if (space) {
-        pendingSpaces.push_back({std::string(token), format, advance});
+        pendingSpaces.push_back({std::string(token), format, advance, nullptr});
         continue;
       }
-      double spaces = 0.0;
-      for (const Piece& p : pendingSpaces) spaces += p.advance;
-      Line& current = lines.back();
-      const double tolerance = 1e-9 * std::max(1.0, width);
-      if (width > 0.0 && lineHasWord && current.width + spaces + advance > width + tolerance) {
-        pendingSpaces.clear();  // a wrapped line drops the spaces at the break
-        lines.emplace_back();
-      } else {
-        flushSpaces(current);
-      }
-      AppendPiece(lines.back(), token, format, advance);
-      lineHasWord = true;
+      place(Piece{std::string(token), format, advance, nullptr});
     }
   }
   flushSpaces(lines.back());
@@ -423,7 +496,9 @@ std::vector<Line> BreakLines(const std::vector<MTextRun>& runs, double width) {
 }  // namespace
 
 std::vector<TextLine> LayoutText(const MTextShape& text) {
-  std::vector<Line> lines = BreakLines(ParseMTextRuns(text.text, text.height), text.referenceWidth);
+  const fonts::Face& entityFace = FaceOrStandard(text.font);
+  const std::vector<MTextRun> runs = ParseMTextRuns(text.text, text.height);
+  std::vector<Line> lines = BreakLines(runs, text.referenceWidth, entityFace);
   for (Line& line : lines) {
     line.height = 0.0;
     for (const Piece& p : line.pieces) line.height = std::max(line.height, p.format.height);
@@ -438,7 +513,9 @@ std::vector<TextLine> LayoutText(const MTextShape& text) {
         i == 0 ? -lines[0].height
                : baselines[i - 1] - spacing * std::max(lines[i - 1].height, lines[i].height);
   }
-  const double bottom = baselines.back() - kDescentRatio * lines.back().height;
+  const Line& last = lines.back();
+  const fonts::Face& lastFace = last.pieces.empty() ? entityFace : *last.pieces.front().format.face;
+  const double bottom = baselines.back() - lastFace.Descent() * last.height;
   const int attachment = std::clamp(text.attachment, 1, 9);
   const int row = (attachment - 1) / 3;     // 0 top, 1 middle, 2 bottom
   const int column = (attachment - 1) % 3;  // 0 left, 1 centre, 2 right
@@ -456,16 +533,33 @@ std::vector<TextLine> LayoutText(const MTextShape& text) {
     const double y = baselines[i] + shiftY;
     double x = column == 0 ? 0.0 : column == 1 ? -0.5 * line.width : -line.width;
     const Vec2 anchor = origin + ey * y;  // the attachment column's x is the insert's
+    const bool single = line.pieces.size() == 1 && line.pieces.front().stack == nullptr;
     for (const Piece& piece : line.pieces) {
       TextLine run;
+      run.rotation = text.rotation;
+      run.oblique = piece.format.oblique;
+      run.widthFactor = piece.format.widthFactor;
+      run.face = piece.format.face;
+      if (piece.stack != nullptr) {
+        std::vector<StackPart> parts;
+        StackWidth(*piece.stack, piece.format, &parts);
+        for (const StackPart& part : parts) {
+          TextLine half = run;
+          half.text = *part.text;
+          half.height = piece.format.height * kStackScale;
+          half.start = origin + ex * (x + part.x) + ey * (y + part.baseline);
+          half.anchor = half.start;
+          SetInk(half, Measure(*run.face, half.text, half.height, half.widthFactor));
+          if (!half.text.empty()) out.push_back(std::move(half));
+        }
+        x += piece.advance;
+        continue;
+      }
       run.text = piece.text;
       run.start = origin + ex * x + ey * y;
       run.height = piece.format.height;
-      run.widthFactor = piece.format.widthFactor;
-      run.rotation = text.rotation;
-      run.oblique = piece.format.oblique;
-      run.advance = piece.advance;
-      if (line.pieces.size() == 1) {
+      SetInk(run, Measure(*run.face, run.text, run.height, run.widthFactor));
+      if (single) {
         run.alignment = align;
         run.anchor = anchor;
       } else {

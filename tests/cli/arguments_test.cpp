@@ -10,9 +10,10 @@ namespace {
 using ::testing::HasSubstr;
 
 TEST(Arguments, RunTakesEveryOptionInBothSpellings) {
-  const Command command = ParseArguments({"run", "d.dxf", "--config", "c.xml", "--pick", "--sign",
-                                          "--split", "--signs=s.xml", "--sign-string", "K,V,N,T,P",
-                                          "--events", "-", "--output=out.xml"});
+  const Command command =
+      ParseArguments({"run", "d.dxf", "--config", "c.xml", "--pick", "--sign", "--split",
+                      "--signs=s.xml", "--sign-string", "K,V,N,T,P", "--events", "-",
+                      "--output=out.xml", "--fonts", "f1", "--fonts=f2"});
   const auto* run = std::get_if<RunOptions>(&command);
   ASSERT_NE(run, nullptr);
   EXPECT_EQ(run->drawing, "d.dxf");
@@ -22,6 +23,7 @@ TEST(Arguments, RunTakesEveryOptionInBothSpellings) {
   EXPECT_EQ(run->signString, "K,V,N,T,P");
   EXPECT_EQ(run->eventsFile, "-");
   EXPECT_EQ(run->outputFile, "out.xml");
+  EXPECT_EQ(run->fontFolders, (std::vector<std::string>{"f1", "f2"}));  // --fonts repeats
 
   const auto plain = std::get<RunOptions>(ParseArguments({"run", "d.dxf"}));
   EXPECT_EQ(plain.configFile, "");
@@ -56,6 +58,7 @@ TEST(Arguments, UsageErrorsNameTheArgumentAtFault) {
       {{"run"}, "no drawing"},
       {{"run", "a.dxf", "b.dxf"}, "\"b.dxf\""},
       {{"run", "a.dxf", "--output"}, "--output needs a value"},
+      {{"run", "a.dxf", "--fonts"}, "--fonts needs a value"},
       {{"run", "a.dxf", "--pick", "--pick"}, "--pick was given more than once"},
       {{"run", "a.dxf", "--pick=yes"}, "--pick takes no value"},
       {{"run", "a.dxf", "--verbose"}, "unknown option --verbose"},

@@ -112,7 +112,11 @@ TEST_F(RunTest, EventFileHasOneTabSeparatedLinePerEvent) {
   EXPECT_THAT(lines, Contains("OnPickDetail\t1\t1"));
   EXPECT_THAT(lines, Contains("OnEndPickDetail\t<DetailProp/>"));  // the A4 frame has none
   EXPECT_THAT(lines, Contains("OnScan\t3\t3"));
-  EXPECT_THAT(stderr_, IsEmpty());  // not a terminal: no progress
+  // Not a terminal: no progress, only the one report of each font the example's styles name
+  // and Debian lacks.
+  for (const std::string& line : Lines(stderr_)) {
+    EXPECT_THAT(line, StartsWith("Font substitution: "));
+  }
 
   // "-" sends the events to standard error, the result still to standard output.
   ASSERT_EQ(Run("run example.dxf --config PickConfig.xml --events -"), 0);

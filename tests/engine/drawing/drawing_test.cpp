@@ -269,7 +269,7 @@ TEST(Extents, BlockReferencesIncludeAttributesAndNestedArrays) {
   // A reference to a missing block still has its attributes' box.
   geometry::Box lone = d->Extents(d->FindEntityId(0xB4));
   EXPECT_FALSE(lone.Empty());
-  EXPECT_DOUBLE_EQ(lone.minX, 7);
+  EXPECT_NEAR(lone.minX, 7, 0.1);  // where the ink of its "Y" starts
   // Type and layer come without keeping the entity, and agree with the kept one.
   EntityId attribute = d->FindEntityId(0xB2);
   EXPECT_EQ(d->EntityType(attribute), "ATTRIB");

@@ -220,7 +220,9 @@ TEST(EntitySnippets, AttributesAndTextsKeepTheirPlaces) {
     const auto& shape = std::get<geometry::TextShape>(e.shape);
     EXPECT_DOUBLE_EQ(shape.height, 2);
     const Box b = text->Extents(id);
-    EXPECT_NEAR(b.minX, 1, 1e-9);
+    // The box is the ink of the glyphs: that of "A" starts just right of the insertion point.
+    EXPECT_GT(b.minX, 1);
+    EXPECT_LT(b.minX, 1.2);
     EXPECT_GT(b.maxX, 1);
   }
 }

@@ -158,10 +158,10 @@ class LargeDrawingTest : public HostTest {
 TEST_F(LargeDrawingTest, WindowsAreThoseOfTheDrawingOrderScan) {
   const auto document = application_->Documents()->Open(Write(60000, {}, 7));
   const auto set = document->SelectionSets()->Add("W");
-  // Row 100 of the grid, columns 10 to 19: texts start at whole units and are under one unit high
-  // and about five wide, so a window of 10 x 1.5 from x 10 holds the model-space texts of columns
-  // 10 to 14.
-  set->Select(host::kSelectWindow, Point{10, 100, 0}, Point{20, 101.5, 0}, std::nullopt);
+  // Row 100 of the grid: texts start at whole units and are under one unit high and about nine
+  // wide in the standard font, so a window of 15 x 1.5 from x 10 holds the model-space texts of
+  // columns 10 to about 15.
+  set->Select(host::kSelectWindow, Point{10, 100, 0}, Point{25, 101.5, 0}, std::nullopt);
   std::vector<std::string> texts;
   for (int i = 0; i < set->Count(); ++i) texts.push_back(set->Item(i)->TextString());
   // Columns 10 on in order, leaving out text 30012, which is in paper space.
