@@ -3,7 +3,8 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-slurm demo bench sanitize tsan fuzz format format-check clean
+.PHONY: all deps configure build test test-slurm demo bench sanitize tsan fuzz format format-check clean \
+        windows-deps windows test-windows
 
 all: build
 
@@ -52,5 +53,19 @@ format: deps
 format-check: deps
 	@bash scripts/check-format.sh
 
+# The Windows build: Korvelin.dll and its test programs, cross-built with MinGW-w64, and its tests
+# under Wine. Neither is needed by `make test`.
+WINDOWS_BUILD_DIR ?= build-windows
+windows-deps: deps
+	@bash windows/scripts/install-deps.sh
+
+windows: windows-deps
+	@cmake -S . -B $(WINDOWS_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  -DCMAKE_TOOLCHAIN_FILE=windows/cmake/mingw-w64-x86_64.cmake >/dev/null
+	@cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
+
+test-windows: windows
+	@bash windows/scripts/test-windows.sh $(WINDOWS_BUILD_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR) build-sanitize build-tsan build-fuzz
+	rm -rf $(BUILD_DIR) build-sanitize build-tsan build-fuzz $(WINDOWS_BUILD_DIR)

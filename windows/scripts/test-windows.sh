@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The Windows build's tests under Wine, headless, in a fresh Wine prefix that is removed again:
+# the type library against the identity tables, machine and per-user registration and their
+# removal, and the script clients run by Wine's cscript. Every wine call is bounded by a timeout
+# (a crash starts the debugger, which prints a backtrace and ends the process).
+#
+# Usage: test-windows.sh BUILD-DIR
+set -euo pipefail
+
+build=$(cd "${1:?usage: test-windows.sh BUILD-DIR}" && pwd)
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+prefix=$(mktemp -d -t korvelin-wine.XXXXXX)
+export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all DISPLAY=
+# Keeps wineboot from looking for Mono and Gecko, which the prefix does not need.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  timeout 20 wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+
+failures=0
+pass() { echo "ok   $1"; }
+fail() {
+  echo "FAIL $1"
+  failures=$((failures + 1))
+}
+
+# Runs a wine command bounded by a timeout, its output kept for the caller.
+w() {
+  local seconds=$1
+  shift
+  timeout "$seconds" wine "$@" 2>&1 | tr -d '\r'
+  return "${PIPESTATUS[0]}"
+}
+
+# A program or script that ends with "N passed, N failed": it passes with 0 failed.
+expect_summary() {
+  local name=$1 output=$2
+  printf '%s\n' "$output" | grep -v '^ok' | sed 's/^/     /'
+  if printf '%s\n' "$output" | grep -Eq '^[1-9][0-9]* passed, 0 failed$'; then
+    pass "$name"
+  else
+    fail "$name"
+  fi
+}
+
+reg_has() { w 20 reg query "$1" >/dev/null 2>&1; }
+
+echo "== Wine prefix"
+timeout 120 wineboot -i >/dev/null 2>&1
+timeout 60 wineserver -w
+
+dll="$build/Korvelin.dll"
+winpath() { w 20 winepath -w "$1"; }
+dll_w=$(winpath "$dll")
+
+echo "== type library"
+expect_summary "type library against the identity tables" \
+  "$(w 30 "$build/windows/korvelin_identity_test.exe" "$dll_w" || true)"
+
+echo "== registration"
+picker_clsid='{29202980-2DA2-4C7B-A445-264FB11FBFE9}'
+if w 30 regsvr32 /s "$dll_w" >/dev/null; then pass "regsvr32 registers"; else fail "regsvr32 registers"; fi
+if w 20 reg query "HKCR\\CLSID\\$picker_clsid\\InprocServer32" /v ThreadingModel |
+  grep -q Apartment; then
+  pass "Picker is apartment-threaded"
+else
+  fail "Picker is apartment-threaded"
+fi
+if reg_has 'HKCR\Korvelin.PickConfig\CLSID' && reg_has 'HKCR\TypeLib\{344D9F34-DAA6-4414-AF69-1B4741AA9FE4}\23.0\409\win64'; then
+  pass "ProgIDs and type library registered"
+else
+  fail "ProgIDs and type library registered"
+fi
+
+echo "== script clients"
+for script in "$here"/tests/*.vbs; do
+  expect_summary "$(basename "$script")" "$(w 60 cscript //nologo "$(winpath "$script")" || true)"
+done
+
+echo "== unregistration"
+if w 30 regsvr32 /s /u "$dll_w" >/dev/null; then pass "regsvr32 /u unregisters"; else fail "regsvr32 /u unregisters"; fi
+if reg_has "HKCR\\CLSID\\$picker_clsid" || reg_has 'HKCR\Korvelin.Picker'; then
+  fail "no class keys left"
+else
+  pass "no class keys left"
+fi
+
+echo "== per-user registration"
+w 30 regsvr32 /s /n /i:user "$dll_w" >/dev/null || true
+if reg_has 'HKCU\Software\Classes\Korvelin.Picker\CLSID' &&
+  reg_has "HKCU\\Software\\Classes\\CLSID\\$picker_clsid\\InprocServer32" &&
+  ! reg_has "HKLM\\Software\\Classes\\CLSID\\$picker_clsid"; then
+  pass "regsvr32 /n /i:user registers for the user only"
+else
+  fail "regsvr32 /n /i:user registers for the user only"
+fi
+# Wine 8 does not merge HKCU\Software\Classes into HKCR, so objects registered this way are not
+# created there; on Windows they are. The keys are checked instead.
+if reg_has 'HKCU\Software\Classes\TypeLib\{344D9F34-DAA6-4414-AF69-1B4741AA9FE4}\23.0\409\win64' &&
+  reg_has 'HKCU\Software\Classes\Interface\{A7C712DC-5E26-411F-86C3-80BCCB53F7BF}\TypeLib'; then
+  pass "per-user type library and interface keys"
+else
+  fail "per-user type library and interface keys"
+fi
+w 30 regsvr32 /s /u /n /i:user "$dll_w" >/dev/null || true
+if reg_has 'HKCU\Software\Classes\Korvelin.Picker'; then
+  fail "regsvr32 /u /n /i:user unregisters"
+else
+  pass "regsvr32 /u /n /i:user unregisters"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures Windows test(s) failed"
+  exit 1
+fi
+echo "All Windows tests passed"
