@@ -6,7 +6,7 @@
 // The identities come from the component's identity tables; registering twice is harmless, and
 // unregistering removes only the keys registration writes.
 // The component's headers come before the system's, which define "interface" as a macro.
-#include "picker/identity.h"
+#include "automation/identity.h"
 
 #include <windows.h>
 
@@ -36,14 +36,15 @@ std::wstring W(std::string_view text) { return Widen(text); }
 // The registry writes type-library versions in hex: 35.0 is "23.0".
 std::wstring VersionText() {
   wchar_t text[16];
-  ::wsprintfW(text, L"%x.%x", picker::kTypeLibrary.majorVersion, picker::kTypeLibrary.minorVersion);
+  ::wsprintfW(text, L"%x.%x", automation::kTypeLibrary.majorVersion,
+              automation::kTypeLibrary.minorVersion);
   return text;
 }
 
 // The class's own version, in decimal, as its Version key and versioned ProgID write it.
 std::wstring ClassVersionText() {
-  return std::to_wstring(picker::kTypeLibrary.majorVersion) + L"." +
-         std::to_wstring(picker::kTypeLibrary.minorVersion);
+  return std::to_wstring(automation::kTypeLibrary.majorVersion) + L"." +
+         std::to_wstring(automation::kTypeLibrary.minorVersion);
 }
 
 HRESULT SetValue(const Scope& scope, const std::wstring& key, const wchar_t* name,
@@ -70,15 +71,15 @@ std::wstring Directory(const std::wstring& path) {
 // The keys of the type library and of its automation interfaces, written directly; the machine
 // registration leaves them to RegisterTypeLib instead.
 HRESULT WriteTypeLibraryKeys(const Scope& scope, const std::wstring& path) {
-  const std::wstring libid = W(picker::kTypeLibrary.libid.ToString());
+  const std::wstring libid = W(automation::kTypeLibrary.libid.ToString());
   const std::wstring lib = L"TypeLib\\" + libid + L"\\" + VersionText();
-  HRESULT hr = SetValue(scope, lib, nullptr, W(picker::kTypeLibrary.name));
+  HRESULT hr = SetValue(scope, lib, nullptr, W(automation::kTypeLibrary.name));
   if (SUCCEEDED(hr)) hr = SetValue(scope, lib + L"\\409\\win64", nullptr, path);
   if (SUCCEEDED(hr)) hr = SetValue(scope, lib + L"\\FLAGS", nullptr, L"0");
   if (SUCCEEDED(hr)) hr = SetValue(scope, lib + L"\\HELPDIR", nullptr, Directory(path));
-  for (const picker::InterfaceInfo* info :
-       {&picker::kPickerInterface, &picker::kPickerEventsInterface,
-        &picker::kPickConfigInterface}) {
+  for (const automation::InterfaceInfo* info :
+       {&automation::kPickerInterface, &automation::kPickerEventsInterface,
+        &automation::kPickConfigInterface}) {
     const std::wstring key = L"Interface\\" + W(info->iid.ToString());
     if (SUCCEEDED(hr)) hr = SetValue(scope, key, nullptr, W(info->name));
     if (SUCCEEDED(hr))
@@ -91,19 +92,19 @@ HRESULT WriteTypeLibraryKeys(const Scope& scope, const std::wstring& path) {
 }
 
 void DeleteTypeLibraryKeys(const Scope& scope) {
-  DeleteTree(scope, L"TypeLib\\" + W(picker::kTypeLibrary.libid.ToString()));
-  for (const picker::InterfaceInfo* info :
-       {&picker::kPickerInterface, &picker::kPickerEventsInterface,
-        &picker::kPickConfigInterface}) {
+  DeleteTree(scope, L"TypeLib\\" + W(automation::kTypeLibrary.libid.ToString()));
+  for (const automation::InterfaceInfo* info :
+       {&automation::kPickerInterface, &automation::kPickerEventsInterface,
+        &automation::kPickConfigInterface}) {
     DeleteTree(scope, L"Interface\\" + W(info->iid.ToString()));
   }
 }
 
 HRESULT RegisterClasses(const Scope& scope, const std::wstring& path) {
-  const std::wstring libid = W(picker::kTypeLibrary.libid.ToString());
-  const std::wstring version = std::to_wstring(picker::kTypeLibrary.majorVersion);
+  const std::wstring libid = W(automation::kTypeLibrary.libid.ToString());
+  const std::wstring version = std::to_wstring(automation::kTypeLibrary.majorVersion);
   HRESULT hr = S_OK;
-  for (const picker::ClassInfo* info : picker::kClasses) {
+  for (const automation::ClassInfo* info : automation::kClasses) {
     const std::wstring clsid = W(info->clsid.ToString());
     const std::wstring progId = W(info->progId);
     const std::wstring versioned = progId + L"." + version;
@@ -128,8 +129,8 @@ HRESULT RegisterClasses(const Scope& scope, const std::wstring& path) {
 }
 
 void UnregisterClasses(const Scope& scope) {
-  const std::wstring version = std::to_wstring(picker::kTypeLibrary.majorVersion);
-  for (const picker::ClassInfo* info : picker::kClasses) {
+  const std::wstring version = std::to_wstring(automation::kTypeLibrary.majorVersion);
+  for (const automation::ClassInfo* info : automation::kClasses) {
     DeleteTree(scope, L"CLSID\\" + W(info->clsid.ToString()));
     DeleteTree(scope, W(info->progId));
     DeleteTree(scope, W(info->progId) + L"." + version);
@@ -154,8 +155,9 @@ HRESULT UnregisterMachine() {
   const Scope scope{HKEY_CLASSES_ROOT, L""};
   UnregisterClasses(scope);
   // A type library that is not registered is no failure here: the keys go either way.
-  ::UnRegisterTypeLib(LIBID_Korvelin, picker::kTypeLibrary.majorVersion,
-                      picker::kTypeLibrary.minorVersion, picker::kTypeLibrary.lcid, SYS_WIN64);
+  ::UnRegisterTypeLib(LIBID_Korvelin, automation::kTypeLibrary.majorVersion,
+                      automation::kTypeLibrary.minorVersion, automation::kTypeLibrary.lcid,
+                      SYS_WIN64);
   DeleteTypeLibraryKeys(scope);
   return S_OK;
 }

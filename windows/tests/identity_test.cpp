@@ -2,8 +2,7 @@
 // id, version and locale; both classes with their default and source interfaces; every interface's
 // id, kind (dual or dispatch only) and members in order with dispatch ids, kinds, parameter names,
 // directions and types. Run under Wine with the path of the DLL.
-#include "picker/identity.h"
-#include "picker/picker_events.h"
+#include "automation/identity.h"
 
 #include <windows.h>
 
@@ -19,9 +18,9 @@ namespace {
 using korvelin::windows::FromBstr;
 using korvelin::windows::Widen;
 using korvelin::windows::test::Checks;
-namespace picker = korvelin::picker;
+namespace automation = korvelin::automation;
 
-GUID ToGuid(const picker::Guid& g) {
+GUID ToGuid(const automation::Guid& g) {
   GUID out{};
   out.Data1 = g.data1;
   out.Data2 = g.data2;
@@ -67,7 +66,7 @@ std::string TypeText(ITypeInfo* info, const TYPEDESC& desc) {
 
 // One interface's members against its table. `vtable` is the interface half of a dual interface
 // (parameters with their [out, retval] result), or the dispinterface itself.
-void CheckMembers(Checks& checks, ITypeInfo* info, const picker::InterfaceInfo& table) {
+void CheckMembers(Checks& checks, ITypeInfo* info, const automation::InterfaceInfo& table) {
   TYPEATTR* attr = nullptr;
   info->GetTypeAttr(&attr);
   const std::string where = std::string(table.name) + ": ";
@@ -75,7 +74,7 @@ void CheckMembers(Checks& checks, ITypeInfo* info, const picker::InterfaceInfo& 
   checks.Check(attr->cFuncs == table.members.size(),
                where + "member count " + std::to_string(attr->cFuncs));
   for (UINT i = 0; i < attr->cFuncs && i < table.members.size(); ++i) {
-    const picker::MemberInfo& member = table.members[i];
+    const automation::MemberInfo& member = table.members[i];
     FUNCDESC* func = nullptr;
     info->GetFuncDesc(i, &func);
     const std::string name = NameOf(info, func->memid);
@@ -83,7 +82,7 @@ void CheckMembers(Checks& checks, ITypeInfo* info, const picker::InterfaceInfo& 
     checks.Check(name == member.name, at + "member " + std::to_string(i) + " is " + name);
     checks.Check(func->memid == member.dispid, at + "dispatch id");
     const bool propget = func->invkind == INVOKE_PROPERTYGET;
-    checks.Check(propget == (member.kind == picker::MemberKind::kPropertyGet), at + "kind");
+    checks.Check(propget == (member.kind == automation::MemberKind::kPropertyGet), at + "kind");
 
     BSTR names[32] = {};
     UINT count = 0;
@@ -94,7 +93,7 @@ void CheckMembers(Checks& checks, ITypeInfo* info, const picker::InterfaceInfo& 
       const ELEMDESC& elem = func->lprgelemdescParam[p];
       const USHORT flags = elem.paramdesc.wParamFlags;
       if (flags & PARAMFLAG_FRETVAL) {
-        checks.Check(TypeText(info, elem.tdesc) == picker::ValueTypeName(member.result),
+        checks.Check(TypeText(info, elem.tdesc) == automation::ValueTypeName(member.result),
                      at + "result type " + TypeText(info, elem.tdesc));
         continue;
       }
@@ -102,7 +101,7 @@ void CheckMembers(Checks& checks, ITypeInfo* info, const picker::InterfaceInfo& 
         checks.Check(false, at + "more parameters than the table has");
         break;
       }
-      const picker::ParamInfo& param = member.params[params];
+      const automation::ParamInfo& param = member.params[params];
       const std::string paramName =
           static_cast<UINT>(p + 1) < count ? FromBstr(names[p + 1]) : std::string();
       checks.Check(paramName == param.name,
@@ -111,12 +110,12 @@ void CheckMembers(Checks& checks, ITypeInfo* info, const picker::InterfaceInfo& 
       checks.Check(byRef == param.byRef, at + std::string(param.name) + " by reference");
       // By reference is a pointer to the value; objects are pointers by value already.
       if (byRef) checks.Check(elem.tdesc.vt == VT_PTR, at + std::string(param.name) + " pointer");
-      checks.Check(TypeText(info, elem.tdesc) == picker::ValueTypeName(param.type),
+      checks.Check(TypeText(info, elem.tdesc) == automation::ValueTypeName(param.type),
                    at + std::string(param.name) + " type " + TypeText(info, elem.tdesc));
       ++params;
     }
     checks.Check(params == member.params.size(), at + "parameter count");
-    if (member.result == picker::ValueType::kNone) {
+    if (member.result == automation::ValueType::kNone) {
       bool hasResult = false;
       for (SHORT p = 0; p < func->cParams; ++p) {
         hasResult |= (func->lprgelemdescParam[p].paramdesc.wParamFlags & PARAMFLAG_FRETVAL) != 0;
@@ -129,7 +128,7 @@ void CheckMembers(Checks& checks, ITypeInfo* info, const picker::InterfaceInfo& 
   info->ReleaseTypeAttr(attr);
 }
 
-void CheckInterface(Checks& checks, ITypeLib* library, const picker::InterfaceInfo& table) {
+void CheckInterface(Checks& checks, ITypeLib* library, const automation::InterfaceInfo& table) {
   ITypeInfo* info = nullptr;
   if (FAILED(library->GetTypeInfoOfGuid(ToGuid(table.iid), &info))) {
     checks.Check(false, std::string(table.name) + " is in the library");
@@ -155,7 +154,7 @@ void CheckInterface(Checks& checks, ITypeLib* library, const picker::InterfaceIn
   info->Release();
 }
 
-void CheckClass(Checks& checks, ITypeLib* library, const picker::ClassInfo& table) {
+void CheckClass(Checks& checks, ITypeLib* library, const automation::ClassInfo& table) {
   ITypeInfo* info = nullptr;
   if (FAILED(library->GetTypeInfoOfGuid(ToGuid(table.clsid), &info))) {
     checks.Check(false, std::string(table.name) + " is in the library");
@@ -205,23 +204,24 @@ int wmain(int argc, wchar_t** argv) {
   if (library) {
     TLIBATTR* attr = nullptr;
     library->GetLibAttr(&attr);
-    checks.Check(IsEqualGUID(attr->guid, ToGuid(picker::kTypeLibrary.libid)), "library id");
-    checks.Check(attr->wMajorVerNum == picker::kTypeLibrary.majorVersion &&
-                     attr->wMinorVerNum == picker::kTypeLibrary.minorVersion,
+    checks.Check(IsEqualGUID(attr->guid, ToGuid(automation::kTypeLibrary.libid)), "library id");
+    checks.Check(attr->wMajorVerNum == automation::kTypeLibrary.majorVersion &&
+                     attr->wMinorVerNum == automation::kTypeLibrary.minorVersion,
                  "library version");
-    checks.Check(attr->lcid == picker::kTypeLibrary.lcid, "library locale");
+    checks.Check(attr->lcid == automation::kTypeLibrary.lcid, "library locale");
     library->ReleaseTLibAttr(attr);
     BSTR name = nullptr;
     library->GetDocumentation(-1, &name, nullptr, nullptr, nullptr);
-    checks.Check(FromBstr(name) == picker::kTypeLibrary.name, "library name");
+    checks.Check(FromBstr(name) == automation::kTypeLibrary.name, "library name");
     ::SysFreeString(name);
 
-    for (const picker::InterfaceInfo* table :
-         {&picker::kPickerInterface, &picker::kPickerEventsInterface,
-          &picker::kPickConfigInterface}) {
+    for (const automation::InterfaceInfo* table :
+         {&automation::kPickerInterface, &automation::kPickerEventsInterface,
+          &automation::kPickConfigInterface}) {
       CheckInterface(checks, library, *table);
     }
-    for (const picker::ClassInfo* table : picker::kClasses) CheckClass(checks, library, *table);
+    for (const automation::ClassInfo* table : automation::kClasses)
+      CheckClass(checks, library, *table);
     library->Release();
   }
   ::CoUninitialize();
