@@ -63,9 +63,14 @@ double ToDouble(std::string_view text, std::string_view what) {
   if (ec == std::errc::result_out_of_range && end == t.data() + t.size()) {
     // Out of range is either too large, an overflow, or too small to be told from zero, which
     // reads as the nearest double (a subnormal number or a zero of the same sign).
-    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", nullptr);
     const std::string copy(t);
+#ifdef _WIN32
+    static const _locale_t c = ::_create_locale(LC_ALL, "C");
+    const double nearest = ::_strtod_l(copy.c_str(), nullptr, c);
+#else
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", nullptr);
     const double nearest = ::strtod_l(copy.c_str(), nullptr, c);
+#endif
     if (std::isinf(nearest)) {
       throw SystemError(SystemError::Kind::kOverflow, std::string(text) + " is out of range");
     }
