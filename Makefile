@@ -2,9 +2,11 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+# The project's own builds treat warnings as errors; a plain `cmake` does not.
+WERROR := -DKORVELIN_WERROR=ON
 
-.PHONY: all deps configure build test test-slurm demo bench sanitize tsan fuzz format format-check clean \
-        windows-deps windows test-windows
+.PHONY: all deps configure build release test test-slurm demo bench sanitize tsan fuzz format \
+	format-check clean windows-deps windows test-windows
 
 all: build
 
@@ -12,10 +14,17 @@ deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(WERROR) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# The Release configuration a packager builds first (-O3), without tests or benchmarks: a build
+# only, so that a warning that shows only with optimisation is caught.
+release: deps
+	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release $(WERROR) \
+	  -DKORVELIN_TESTS=OFF -DKORVELIN_BENCH=OFF >/dev/null
+	@cmake --build build-release -j $(JOBS)
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -32,7 +41,7 @@ bench: build
 	@bash bench/run.sh $(BUILD_DIR)
 
 sanitize: deps
-	@cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVELIN_SANITIZE=ON >/dev/null
+	@cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVELIN_SANITIZE=ON $(WERROR) >/dev/null
 	@cmake --build build-sanitize -j $(JOBS)
 	@cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
@@ -40,7 +49,7 @@ sanitize: deps
 # helpers), under ThreadSanitizer.
 TSAN_TESTS ?= ParallelSlices|ParallelArray|ChunkedScan|LargeStructure|LargeDrawingTest|SpaceIndex
 tsan: deps
-	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_TSAN=ON >/dev/null
+	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_TSAN=ON $(WERROR) >/dev/null
 	@cmake --build build-tsan -j $(JOBS)
 	@cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
@@ -68,4 +77,4 @@ test-windows: windows
 	@bash windows/scripts/test-windows.sh $(WINDOWS_BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) build-sanitize build-tsan build-fuzz $(WINDOWS_BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-release build-sanitize build-tsan build-fuzz $(WINDOWS_BUILD_DIR)
