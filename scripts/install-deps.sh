@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libpugixml-dev libboost-dev libstb-dev libtiff-dev zlib1g-dev
+  libpugixml-dev libxml2-dev libboost-dev libstb-dev libtiff-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-arphic-uming hershey-fonts-data
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev clang-format-14

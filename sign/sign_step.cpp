@@ -93,8 +93,13 @@ void SignFrame(picker::PickerState& state, const xml::Element& xmlTitleBarEle,
   // Nothing when the title bar has no "Signs": then no entry finds a box.
   const xml::Element xmlSignsCfgEle = xmlTitleBarEle.SelectSingleNode("Signs");
   if (xmlSignEle.IsNull()) {
+    // The parser's reason (a fault with its line, the size or depth bound) goes with it.
+    std::string reason;
+    if (state.xmlSignDoc && !state.xmlSignDoc->LastLoad().ok) {
+      reason = ": " + state.xmlSignDoc->LastLoad().description;
+    }
     throw SystemError(SystemError::Kind::kObjectRequired,
-                      "the sign list did not parse into a document with a root element");
+                      "the sign list did not parse into a document with a root element" + reason);
   }
 
   std::string newSignString;

@@ -1,38 +1,55 @@
 #include "xml/document.h"
 
-#include <fstream>
-#include <pugixml.hpp>
-#include <sstream>
+#include <fcntl.h>
+#include <libxml/tree.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string_view>
-#include <unordered_set>
+
+#include "xml/characters.h"
+#include "xml/serialisation_observer.h"
+#include "xml/strict_reader.h"
+#include "xml/writer.h"
 
 namespace korvelin::xml {
+
+static_assert(Document::kMaxInputBytes == kMaxInputBytes);
+static_assert(Document::kMaxDepth == kMaxDepth);
+
 namespace detail {
 
-// One parsed tree. Loading replaces the tree of a document, and nodes of the old tree keep it
-// alive, so a handle never dangles.
+// One tree. Loading replaces the tree of a document, and nodes of the old tree keep it alive, so
+// a handle never dangles.
 struct Tree {
-  Tree() { detached = doc.append_child(kDetachedName); }
+  explicit Tree(DocumentPointer parsed = nullptr) : doc(std::move(parsed)) {
+    if (!doc) doc.reset(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+    if (!doc) throw std::bad_alloc();
+    // Detached nodes (created and not yet appended, or removed) are kept under this element,
+    // which belongs to the document but is never part of its tree.
+    detached = xmlNewDocNode(doc.get(), nullptr, reinterpret_cast<const xmlChar*>("detached"),
+                             nullptr);
+    if (detached == nullptr) throw std::bad_alloc();
+  }
+  ~Tree() { xmlFreeNode(detached); }  // before the document, whose names it may share
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
 
-  // Detached nodes (created and not yet appended, or removed) are kept under this element, which
-  // is never listed as a child of the document nor serialised.
-  static constexpr const char* kDetachedName =
-      "\x01"
-      "detached";
-
-  pugi::xml_document doc;
-  pugi::xml_node detached;
+  DocumentPointer doc;
+  xmlNodePtr detached = nullptr;
 };
 
 struct DocumentData {
   std::shared_ptr<Tree> tree = std::make_shared<Tree>();
-  LoadResult last{true, "", 0};
+  LoadResult last{true, "", 0, 0, 0};
 };
 
 struct NodeRef {
   std::shared_ptr<DocumentData> owner;
   std::shared_ptr<Tree> tree;
-  pugi::xml_node node;
+  xmlNodePtr node = nullptr;
 };
 
 struct NodeAccess {
@@ -43,104 +60,118 @@ struct NodeAccess {
 
 namespace {
 
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
-constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
+SerialisationObserver serialisationObserver = nullptr;
 
-bool IsDetachedHolder(const pugi::xml_node& node) {
-  return node.type() == pugi::node_element &&
-         std::string_view(node.name()) == detail::Tree::kDetachedName;
+const xmlChar* Chars(const std::string& text) {
+  return reinterpret_cast<const xmlChar*>(text.c_str());
+}
+
+std::string Text(const xmlChar* text) {
+  return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
 }
 
 [[noreturn]] void ThrowNothing(const char* operation) {
   throw XmlError(std::string("Object required: ") + operation + " on nothing");
 }
 
-std::size_t Depth(const pugi::xml_node& root) {
-  // Iterative walk: the depth check itself must not recurse on a hostile input.
-  std::size_t max_depth = 0;
-  std::size_t depth = 0;
-  pugi::xml_node node = root.first_child();
-  while (node) {
-    if (node.first_child()) {
-      node = node.first_child();
-      ++depth;
-      if (depth > max_depth) max_depth = depth;
-      continue;
-    }
-    while (node && !node.next_sibling() && node != root) {
-      node = node.parent();
-      --depth;
-    }
-    if (!node || node == root) break;
-    node = node.next_sibling();
+void RequireName(std::string_view name, const char* what) {
+  if (!IsXmlName(name)) {
+    throw XmlError(std::string("Invalid procedure call or argument: \"") + ToXmlText(name) +
+                   "\" is not a valid " + what + " name");
   }
-  return max_depth;
 }
 
-// The well-formedness rules the parser leaves to its caller: one top-level element, and no
-// attribute twice on one element. Returns a description and sets `offset`, or "" when both hold.
-std::string WellFormednessFault(const pugi::xml_document& doc, std::size_t& offset) {
-  bool seenRoot = false;
-  for (pugi::xml_node child = doc.first_child(); child; child = child.next_sibling()) {
-    if (child.type() != pugi::node_element) continue;
-    if (seenRoot) {
-      offset = static_cast<std::size_t>(child.offset_debug());
-      return "only one top-level element is allowed";
-    }
-    seenRoot = true;
+// The nodes the model lists as children; anything else (a document type declaration) stays out.
+bool IsListed(const xmlNode* node) {
+  switch (node->type) {
+    case XML_ELEMENT_NODE:
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE:
+      return true;
+    default:
+      return false;
   }
-  // Iterative walk in document order, like Depth.
-  std::unordered_set<std::string_view> names;
-  pugi::xml_node node = doc.first_child();
-  while (node) {
-    if (node.type() == pugi::node_element && node.first_attribute()) {
-      names.clear();
-      for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-        if (!names.insert(a.name()).second) {
-          offset = static_cast<std::size_t>(node.offset_debug());
-          return "attribute \"" + std::string(a.name()) + "\" appears twice on <" + node.name() +
-                 ">";
-        }
-      }
-    }
-    if (node.first_child()) {
-      node = node.first_child();
-      continue;
-    }
-    while (node && !node.next_sibling()) node = node.parent();
-    if (node) node = node.next_sibling();
-  }
-  return {};
 }
 
-LoadResult Finish(detail::DocumentData& data, std::shared_ptr<detail::Tree> tree,
-                  const pugi::xml_parse_result& parsed, std::size_t size) {
-  LoadResult result;
-  std::string fault;
-  if (!parsed) {
-    result.description = parsed.description();
-    result.offset = static_cast<std::size_t>(parsed.offset);
-  } else if (Depth(tree->doc) > Document::kMaxDepth) {
-    result.description = "elements are nested deeper than " + std::to_string(Document::kMaxDepth);
-  } else if (!(fault = WellFormednessFault(tree->doc, result.offset)).empty()) {
-    result.description = fault;
-  } else if (!tree->doc.document_element()) {
-    result.description = "no root element";
-    result.offset = size;
+// Links `child` (unlinked) as the last child of `parent`. libxml2's own xmlAddChild merges
+// adjacent text nodes and frees the one added, which would leave a handle dangling.
+void LinkLast(xmlNodePtr parent, xmlNodePtr child) {
+  child->parent = parent;
+  child->next = nullptr;
+  child->prev = parent->last;
+  if (parent->last != nullptr) {
+    parent->last->next = child;
   } else {
-    result.ok = true;
+    parent->children = child;
   }
-  if (!result.ok) {
-    tree = std::make_shared<detail::Tree>();
-  } else {
-    tree->detached = tree->doc.append_child(detail::Tree::kDetachedName);
-  }
-  data.tree = std::move(tree);
-  data.last = result;
-  return result;
+  parent->last = child;
 }
+
+const xmlAttr* FindAttribute(const xmlNode* node, std::string_view name) {
+  for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
+    if (QualifiedName(a) == name) return a;
+  }
+  return nullptr;
+}
+
+// A namespace declaration ("xmlns" or "xmlns:p") reads as an attribute, as in a scripting DOM.
+std::optional<std::string> NamespaceDeclaration(const xmlNode* node, std::string_view name) {
+  for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
+    const std::string declared = ns->prefix ? "xmlns:" + Text(ns->prefix) : "xmlns";
+    if (declared == name) return Text(ns->href);
+  }
+  return std::nullopt;
+}
+
+void Observe(const std::string& text) {
+  if (serialisationObserver != nullptr && !text.empty()) serialisationObserver(text);
+}
+
+Node WrapIn(const std::shared_ptr<detail::DocumentData>& owner,
+            const std::shared_ptr<detail::Tree>& tree, xmlNodePtr node) {
+  return detail::NodeAccess::Make(detail::NodeRef{owner, tree, node});
+}
+
+Node Wrap(const detail::NodeRef& like, xmlNodePtr node) {
+  return WrapIn(like.owner, like.tree, node);
+}
+
+LoadResult Replace(detail::DocumentData& data, DocumentPointer doc, LoadResult result) {
+  data.tree = std::make_shared<detail::Tree>(result.ok ? std::move(doc) : nullptr);
+  data.last = std::move(result);
+  return data.last;
+}
+
+const char* FileKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 }  // namespace
+
+void SetSerialisationObserver(SerialisationObserver observer) {
+  serialisationObserver = observer;
+}
 
 // ---- Node ----------------------------------------------------------------------------------
 
@@ -158,7 +189,7 @@ Node::Node(Node&&) noexcept = default;
 Node& Node::operator=(Node&&) noexcept = default;
 Node::Node(std::unique_ptr<detail::NodeRef> ref) : ref_(std::move(ref)) {}
 
-bool Node::IsNull() const { return !ref_ || !ref_->node; }
+bool Node::IsNull() const { return !ref_ || ref_->node == nullptr; }
 
 bool operator==(const Node& a, const Node& b) {
   if (a.IsNull() || b.IsNull()) return a.IsNull() == b.IsNull();
@@ -170,23 +201,17 @@ const detail::NodeRef& Node::Ref() const {
   return *ref_;
 }
 
-namespace {
-
-Node Wrap(const detail::NodeRef& like, pugi::xml_node node);
-
-}  // namespace
-
 NodeType Node::Type() const {
-  switch (Ref().node.type()) {
-    case pugi::node_element:
+  switch (Ref().node->type) {
+    case XML_ELEMENT_NODE:
       return NodeType::kElement;
-    case pugi::node_pcdata:
+    case XML_TEXT_NODE:
       return NodeType::kText;
-    case pugi::node_cdata:
+    case XML_CDATA_SECTION_NODE:
       return NodeType::kCData;
-    case pugi::node_comment:
+    case XML_COMMENT_NODE:
       return NodeType::kComment;
-    case pugi::node_pi:
+    case XML_PI_NODE:
       return NodeType::kProcessingInstruction;
     default:
       return NodeType::kOther;
@@ -196,16 +221,17 @@ NodeType Node::Type() const {
 bool Node::IsElement() const { return Type() == NodeType::kElement; }
 
 std::string Node::Name() const {
-  const pugi::xml_node& n = Ref().node;
-  switch (n.type()) {
-    case pugi::node_element:
-    case pugi::node_pi:
-      return n.name();
-    case pugi::node_pcdata:
+  const xmlNode* n = Ref().node;
+  switch (n->type) {
+    case XML_ELEMENT_NODE:
+      return QualifiedName(n);
+    case XML_PI_NODE:
+      return Text(n->name);
+    case XML_TEXT_NODE:
       return "#text";
-    case pugi::node_cdata:
+    case XML_CDATA_SECTION_NODE:
       return "#cdata-section";
-    case pugi::node_comment:
+    case XML_COMMENT_NODE:
       return "#comment";
     default:
       return "#node";
@@ -213,32 +239,31 @@ std::string Node::Name() const {
 }
 
 std::string Node::Value() const {
-  const pugi::xml_node& n = Ref().node;
-  return n.type() == pugi::node_element ? std::string() : std::string(n.value());
+  const xmlNode* n = Ref().node;
+  return n->type == XML_ELEMENT_NODE ? std::string() : Text(n->content);
 }
 
 std::vector<Node> Node::ChildNodes() const {
   const detail::NodeRef& ref = Ref();
   std::vector<Node> children;
-  for (pugi::xml_node child = ref.node.first_child(); child; child = child.next_sibling()) {
-    if (IsDetachedHolder(child)) continue;
-    children.push_back(Wrap(ref, child));
+  for (xmlNodePtr child = ref.node->children; child != nullptr; child = child->next) {
+    if (IsListed(child)) children.push_back(Wrap(ref, child));
   }
   return children;
 }
 
 std::size_t Node::ChildCount() const {
   std::size_t count = 0;
-  for (pugi::xml_node child = Ref().node.first_child(); child; child = child.next_sibling()) {
-    if (!IsDetachedHolder(child)) ++count;
+  for (const xmlNode* child = Ref().node->children; child != nullptr; child = child->next) {
+    if (IsListed(child)) ++count;
   }
   return count;
 }
 
 Node Node::ChildAt(std::size_t index) const {
   const detail::NodeRef& ref = Ref();
-  for (pugi::xml_node child = ref.node.first_child(); child; child = child.next_sibling()) {
-    if (IsDetachedHolder(child)) continue;
+  for (xmlNodePtr child = ref.node->children; child != nullptr; child = child->next) {
+    if (!IsListed(child)) continue;
     if (index == 0) return Wrap(ref, child);
     --index;
   }
@@ -247,44 +272,54 @@ Node Node::ChildAt(std::size_t index) const {
 
 Node Node::SelectSingleNode(std::string_view name) const {
   const detail::NodeRef& ref = Ref();
-  for (pugi::xml_node child = ref.node.first_child(); child; child = child.next_sibling()) {
-    if (child.type() == pugi::node_element && !IsDetachedHolder(child) &&
-        name == std::string_view(child.name())) {
-      return Wrap(ref, child);
-    }
+  for (xmlNodePtr child = ref.node->children; child != nullptr; child = child->next) {
+    if (child->type == XML_ELEMENT_NODE && QualifiedName(child) == name) return Wrap(ref, child);
   }
   return Node();
 }
 
 Node Node::Parent() const {
   const detail::NodeRef& ref = Ref();
-  pugi::xml_node parent = ref.node.parent();
-  if (!parent || IsDetachedHolder(parent) || parent.type() == pugi::node_document) return Node();
+  xmlNodePtr parent = ref.node->parent;
+  if (parent == nullptr || parent == ref.tree->detached || parent->type != XML_ELEMENT_NODE) {
+    return Node();
+  }
   return Wrap(ref, parent);
 }
 
 std::optional<std::string> Node::GetAttribute(std::string_view name) const {
-  const pugi::xml_node& n = Ref().node;
-  if (n.type() != pugi::node_element) {
+  const xmlNode* n = Ref().node;
+  if (n->type != XML_ELEMENT_NODE) {
     throw XmlError("Object doesn't support this property or method: a " + Name() +
                    " node has no attributes");
   }
-  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-    if (name == std::string_view(a.name())) return std::string(a.value());
-  }
-  return std::nullopt;
+  if (const xmlAttr* a = FindAttribute(n, name)) return AttributeValue(a);
+  return NamespaceDeclaration(n, name);
 }
 
 void Node::SetAttribute(std::string_view name, std::string_view value) {
-  pugi::xml_node n = Ref().node;
-  if (n.type() != pugi::node_element) {
+  xmlNodePtr n = Ref().node;
+  if (n->type != XML_ELEMENT_NODE) {
     throw XmlError("Object doesn't support this property or method: a " + Name() +
                    " node has no attributes");
   }
-  const std::string key(name);
-  pugi::xml_attribute a = n.attribute(key.c_str());
-  if (!a) a = n.append_attribute(key.c_str());
-  a.set_value(std::string(value).c_str());
+  RequireName(name, "attribute");
+  const std::string text = ToXmlText(value);
+  // The value goes in as one text node, never read for entity references.
+  xmlNodePtr content = xmlNewDocText(n->doc, Chars(text));
+  if (content == nullptr) throw std::bad_alloc();
+  auto* a = const_cast<xmlAttr*>(FindAttribute(n, name));
+  if (a == nullptr) {
+    a = xmlNewProp(n, Chars(std::string(name)), nullptr);
+    if (a == nullptr) {
+      xmlFreeNode(content);
+      throw std::bad_alloc();
+    }
+  }
+  xmlFreeNodeList(a->children);
+  content->parent = reinterpret_cast<xmlNodePtr>(a);
+  a->children = content;
+  a->last = content;
 }
 
 Node Node::AppendChild(const Node& child) {
@@ -296,43 +331,39 @@ Node Node::AppendChild(const Node& child) {
   if (c.tree != ref.tree) {
     throw XmlError("Invalid procedure call or argument: the node belongs to another document");
   }
-  for (pugi::xml_node up = ref.node; up; up = up.parent()) {
+  for (xmlNodePtr up = ref.node; up != nullptr; up = up->parent) {
     if (up == c.node) {
       throw XmlError("Invalid procedure call or argument: a node cannot contain itself");
     }
   }
-  pugi::xml_node parent = ref.node;
-  if (!parent.append_move(c.node)) {
+  if (ref.node->type != XML_ELEMENT_NODE || !IsListed(c.node)) {
     throw XmlError("Invalid procedure call or argument: <" + Name() + "> cannot hold a " +
                    child.Name() + " node");
   }
+  xmlUnlinkNode(c.node);
+  LinkLast(ref.node, c.node);
   return child;
 }
 
 Node Node::RemoveChild(const Node& child) {
   const detail::NodeRef& ref = Ref();
-  if (child.IsNull() || child.ref_->tree != ref.tree || child.ref_->node.parent() != ref.node) {
+  if (child.IsNull() || child.ref_->tree != ref.tree || child.ref_->node->parent != ref.node) {
     throw XmlError("Invalid procedure call or argument: the node is not a child of <" + Name() +
                    ">");
   }
-  ref.tree->detached.append_move(child.ref_->node);
+  xmlUnlinkNode(child.ref_->node);
+  LinkLast(ref.tree->detached, child.ref_->node);
   return child;
 }
 
 std::string Node::Xml() const {
-  std::ostringstream out;
-  Ref().node.print(out, "", kFormat);
-  return out.str();
+  std::string out;
+  AppendXml(out, Ref().node);
+  Observe(out);
+  return out;
 }
 
 Document Node::OwnerDocument() const { return Document(Ref().owner); }
-
-namespace {
-
-Node WrapIn(const std::shared_ptr<detail::DocumentData>& owner,
-            const std::shared_ptr<detail::Tree>& tree, pugi::xml_node node);
-
-}  // namespace
 
 // ---- Document ------------------------------------------------------------------------------
 
@@ -345,83 +376,71 @@ Document& Document::operator=(Document&&) noexcept = default;
 Document::Document(std::shared_ptr<detail::DocumentData> data) : data_(std::move(data)) {}
 
 LoadResult Document::LoadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    auto tree = std::make_shared<detail::Tree>();
-    data_->tree = tree;
-    data_->last = LoadResult{false, "cannot open file \"" + path + "\"", 0};
-    return data_->last;
+  const auto refuse = [&](std::string why) {
+    return Replace(*data_, nullptr, LoadResult{false, "\"" + path + "\": " + why, 0, 0, 0});
+  };
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer forever.
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.Get() < 0) return refuse(std::string("cannot open file: ") + std::strerror(errno));
+  struct stat status {};
+  if (::fstat(file.Get(), &status) != 0) {
+    return refuse(std::string("cannot read file: ") + std::strerror(errno));
   }
+  if (!S_ISREG(status.st_mode)) {
+    return refuse(std::string("is ") + FileKind(status.st_mode) + ", not a file");
+  }
+  // The bound holds while reading: a file that grows past it (or never ends) is not read on.
   std::string content;
   char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    content.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (content.size() > kMaxInputBytes) {
-      data_->tree = std::make_shared<detail::Tree>();
-      data_->last = LoadResult{false,
-                               "file \"" + path + "\" is larger than " +
-                                   std::to_string(kMaxInputBytes / (1024 * 1024)) + " MiB",
-                               kMaxInputBytes};
-      return data_->last;
+  while (true) {
+    const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return refuse(std::string("cannot read file: ") + std::strerror(errno));
     }
+    if (got == 0) break;
+    if (content.size() + static_cast<std::size_t>(got) > kMaxInputBytes) {
+      return refuse("the file is larger than " + std::to_string(kMaxInputBytes / (1024 * 1024)) +
+                    " MiB");
+    }
+    content.append(buffer, static_cast<std::size_t>(got));
   }
-  LoadResult result = LoadXml(content);
-  if (!result.ok) {
-    result.description = "\"" + path + "\": " + result.description;
-    data_->last = result;
-  }
-  return result;
+  LoadResult result;
+  DocumentPointer doc = ReadStrictly(content, result);
+  if (!result.ok) result.description = "\"" + path + "\": " + result.description;
+  return Replace(*data_, std::move(doc), std::move(result));
 }
 
 LoadResult Document::LoadXml(std::string_view text) {
-  if (text.size() > kMaxInputBytes) {
-    data_->tree = std::make_shared<detail::Tree>();
-    data_->last = LoadResult{false, "input is larger than 64 MiB", kMaxInputBytes};
-    return data_->last;
-  }
-  auto tree = std::make_shared<detail::Tree>();
-  tree->doc.reset();
-  const pugi::xml_parse_result parsed =
-      tree->doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_auto);
-  return Finish(*data_, std::move(tree), parsed, text.size());
+  LoadResult result;
+  DocumentPointer doc = ReadStrictly(text, result);
+  return Replace(*data_, std::move(doc), std::move(result));
 }
 
 const LoadResult& Document::LastLoad() const { return data_->last; }
 
 Node Document::DocumentElement() const {
-  for (pugi::xml_node child = data_->tree->doc.first_child(); child; child = child.next_sibling()) {
-    if (child.type() == pugi::node_element && !IsDetachedHolder(child)) {
-      return WrapIn(data_, data_->tree, child);
-    }
-  }
-  return Node();
+  xmlNodePtr root = xmlDocGetRootElement(data_->tree->doc.get());
+  return root ? WrapIn(data_, data_->tree, root) : Node();
 }
 
 Node Document::CreateElement(std::string_view name) {
   if (name.empty()) throw XmlError("Invalid procedure call or argument: an empty element name");
-  pugi::xml_node node = data_->tree->detached.append_child(std::string(name).c_str());
+  RequireName(name, "element");
+  const detail::Tree& tree = *data_->tree;
+  xmlNodePtr node = xmlNewDocNode(tree.doc.get(), nullptr, Chars(std::string(name)), nullptr);
+  if (node == nullptr) throw std::bad_alloc();
+  LinkLast(tree.detached, node);
   return WrapIn(data_, data_->tree, node);
 }
 
 std::string Document::Xml() const {
-  std::ostringstream out;
-  for (pugi::xml_node child = data_->tree->doc.first_child(); child; child = child.next_sibling()) {
-    if (!IsDetachedHolder(child)) child.print(out, "", kFormat);
+  std::string out;
+  for (const xmlNode* child = data_->tree->doc->children; child != nullptr; child = child->next) {
+    if (IsListed(child)) AppendXml(out, child);
   }
-  return out.str();
+  Observe(out);
+  return out;
 }
-
-namespace {
-
-Node WrapIn(const std::shared_ptr<detail::DocumentData>& owner,
-            const std::shared_ptr<detail::Tree>& tree, pugi::xml_node node) {
-  return detail::NodeAccess::Make(detail::NodeRef{owner, tree, node});
-}
-
-Node Wrap(const detail::NodeRef& like, pugi::xml_node node) {
-  return WrapIn(like.owner, like.tree, node);
-}
-
-}  // namespace
 
 }  // namespace korvelin::xml

@@ -1,19 +1,25 @@
-// A small XML document object model over pugixml, with what the component asks of an XML platform.
+// A small XML document object model over libxml2, with what the component asks of an XML platform.
 //
 // Document and Node are shared handles, like the references of a scripting DOM: copying one copies
 // the reference, and a node keeps its document alive. A default Node is "nothing".
 //
-// - Loading (from a file or a text) is complete before it returns and never throws: a missing,
-//   unreadable or malformed input leaves a document without a root element, and the load's
-//   outcome says why.
+// - Loading (from a file or a text) is complete before it returns and never throws. The input must
+//   be a well-formed XML 1.0 document (xml/strict_reader.h says how strictly it is read: declared
+//   encodings honoured, internal entities expanded, nothing outside the input ever loaded, size
+//   and depth bounded while reading); anything else leaves a document without a root element,
+//   and the load's outcome says why and where.
 // - Whitespace-only text between elements is dropped on loading; comments, processing
 //   instructions and non-blank text stay as child nodes, in document order.
 // - Elements created by a document stand outside its tree until appended; a removed child keeps
 //   living, detached, as long as a handle refers to it.
-// - Attributes read as text; a missing attribute is told apart from an empty one.
+// - Attributes read as text; a missing attribute is told apart from an empty one. A value set
+//   holds only characters XML 1.0 allows: any other (a control character, U+0000, U+FFFE,
+//   U+FFFF, a byte that is no UTF-8) is stored as U+FFFD, so serialised text is always
+//   well-formed and nothing after a U+0000 is lost.
 //
 // Failures (an operation on nothing, attributes of a node that has none, appending nothing,
-// removing a node that is not a child) throw XmlError. Not thread safe: one thread per document.
+// removing a node that is not a child, a name that is no XML name) throw XmlError. Not thread
+// safe: one thread per document.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +30,7 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "xml/load_result.h"
 
 namespace korvelin::xml {
 
@@ -79,7 +86,8 @@ class Node {
   // The attribute's value, or nullopt when the element has no such attribute. Throws XmlError for
   // a node that has no attributes (anything but an element).
   std::optional<std::string> GetAttribute(std::string_view name) const;
-  // Sets (adds or replaces) an attribute. Throws XmlError for a node other than an element.
+  // Sets (adds or replaces) an attribute, its value repaired as ToXmlText does (xml/characters.h).
+  // Throws XmlError for a node other than an element or a name that is no XML name.
   void SetAttribute(std::string_view name, std::string_view value);
 
   // Appends `child` as the last child and returns it. A child that stands elsewhere in the same
@@ -107,11 +115,6 @@ class Node {
 // An element handle. Elements are nodes; the alias names what a parameter expects.
 using Element = Node;
 
-struct LoadResult {
-  bool ok = false;
-  std::string description;  // empty when ok
-  std::size_t offset = 0;   // byte offset of the fault in the input, when known
-};
 
 class Document {
  public:
@@ -124,12 +127,14 @@ class Document {
   Document& operator=(Document&&) noexcept;
 
   // Inputs larger than this are refused as if malformed, so that no outside file can exhaust
-  // memory through the configuration or the sign list.
+  // memory through the configuration or the sign list; a file is refused once it is read past it.
   static constexpr std::size_t kMaxInputBytes = 64u * 1024u * 1024u;
-  // Elements nested deeper than this are refused as if malformed.
+  // Elements nested deeper than this (the root element is level 1) are refused as if malformed.
   static constexpr std::size_t kMaxDepth = 256;
 
-  // Replaces the content by the file's. Never throws: a failed load leaves no root element.
+  // Replaces the content by the file's. Never throws: a failed load leaves no root element. Only
+  // a regular file is read: a directory, a FIFO or a device is refused as what it is, without
+  // waiting on it.
   LoadResult LoadFile(const std::string& path);
   // Replaces the content by the text's. Never throws: a failed load leaves no root element.
   LoadResult LoadXml(std::string_view text);
@@ -138,7 +143,8 @@ class Document {
 
   // The root element, or nothing.
   Node DocumentElement() const;
-  // A new element of this document, standing outside its tree.
+  // A new element of this document, standing outside its tree. Throws XmlError for a name that
+  // is no XML name.
   Node CreateElement(std::string_view name);
   // The document's nodes serialised as XML text, without declaration or added whitespace.
   std::string Xml() const;

@@ -42,6 +42,18 @@ TEST_F(TitleBarTest, PropertyWithoutTextHasAnEmptyValue) {
   EXPECT_EQ(PickProp(state_, props, 0, kCorner).Xml(), "<Prop Name=\"N\" Title=\"T\" Value=\"\"/>");
 }
 
+// A drawing's text may hold characters XML 1.0 cannot: each becomes U+FFFD, and nothing after a
+// U+0000 is cut.
+TEST_F(TitleBarTest, TextThatXmlCannotHoldIsRepairedNotCut) {
+  drawing_.Add(Text(std::string("A\0Z\x1F\xEF\xBF\xBE", 7), 10, 20, 30, 35));
+  const auto props = Config(
+      "<Props><P Name=\"N\" Title=\"T\" Left=\"395\" Right=\"365\" Top=\"30\" "
+      "Bottom=\"5\"/></Props>");
+  const std::string r = "\xEF\xBF\xBD";
+  EXPECT_EQ(PickProp(state_, props, 0, kCorner).Xml(),
+            "<Prop Name=\"N\" Title=\"T\" Value=\"A" + r + "Z" + r + r + "\"/>");
+}
+
 struct PropFailure {
   const char* label;
   const char* props;  // the "Props" configuration; the property read is at index 0

@@ -19,26 +19,28 @@ Document Load(std::string_view text) {
 TEST(DocumentTest, MalformedInputLeavesNoRootElement) {
   struct Case {
     const char* text;
-    std::size_t offset;
+    std::size_t line;
+    std::size_t column;
   };
-  // Faults found after parsing (a second root, a repeated attribute) point at the element name.
   const Case cases[] = {
-      {"", 0},
-      {"   ", 3},
-      {"<a>", 2},
-      {"<a></b>", 5},
-      {"text", 4},
-      {"<a/><b/>", 5},
-      {"<a x='1' x='2'/>", 1},
-      {"<a><b y='' y=''/></a>", 4},
+      {"", 1, 1},
+      {"   ", 1, 4},
+      {"<a>", 1, 4},
+      {"<a></b>", 1, 8},
+      {"text", 1, 1},
+      {"<a/><b/>", 1, 5},
+      {"<a x='1' x='2'/>", 1, 15},
+      {"<a>\n<b y='' y=''/></a>", 2, 13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Document doc = Load("<old/>");
     const LoadResult result = doc.LoadXml(c.text);
     EXPECT_FALSE(result.ok);
-    EXPECT_FALSE(result.description.empty());
-    EXPECT_EQ(result.offset, c.offset);
+    EXPECT_EQ(result.line, c.line) << result.description;
+    EXPECT_EQ(result.column, c.column) << result.description;
+    EXPECT_EQ(result.description.rfind("line " + std::to_string(c.line) + ", column ", 0), 0u)
+        << result.description;
     EXPECT_FALSE(doc.DocumentElement());
     EXPECT_EQ(doc.Xml(), "");
   }
