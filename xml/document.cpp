@@ -1,14 +1,10 @@
 #include "xml/document.h"
 
-#include <fcntl.h>
 #include <libxml/tree.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string_view>
 
+#include "platform/input_file.h"
 #include "xml/characters.h"
 #include "xml/serialisation_observer.h"
 #include "xml/strict_reader.h"
@@ -143,29 +139,6 @@ LoadResult Replace(detail::DocumentData& data, DocumentPointer doc, LoadResult r
   data.last = std::move(result);
   return data.last;
 }
-
-const char* FileKind(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
-}
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -376,34 +349,14 @@ Document& Document::operator=(Document&&) noexcept = default;
 Document::Document(std::shared_ptr<detail::DocumentData> data) : data_(std::move(data)) {}
 
 LoadResult Document::LoadFile(const std::string& path) {
-  const auto refuse = [&](std::string why) {
-    return Replace(*data_, nullptr, LoadResult{false, "\"" + path + "\": " + why, 0, 0, 0});
-  };
-  // Without O_NONBLOCK, opening a FIFO would wait for a writer forever.
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (file.Get() < 0) return refuse(std::string("cannot open file: ") + std::strerror(errno));
-  struct stat status {};
-  if (::fstat(file.Get(), &status) != 0) {
-    return refuse(std::string("cannot read file: ") + std::strerror(errno));
-  }
-  if (!S_ISREG(status.st_mode)) {
-    return refuse(std::string("is ") + FileKind(status.st_mode) + ", not a file");
-  }
-  // The bound holds while reading: a file that grows past it (or never ends) is not read on.
+  // Only a regular file is read, never waiting on a FIFO or a device, and reading stops once the
+  // file is past the bound.
   std::string content;
-  char buffer[65536];
-  while (true) {
-    const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return refuse(std::string("cannot read file: ") + std::strerror(errno));
-    }
-    if (got == 0) break;
-    if (content.size() + static_cast<std::size_t>(got) > kMaxInputBytes) {
-      return refuse("the file is larger than " + std::to_string(kMaxInputBytes / (1024 * 1024)) +
-                    " MiB");
-    }
-    content.append(buffer, static_cast<std::size_t>(got));
+  try {
+    content = platform::ReadInputFile(path, "XML file", kMaxInputBytes,
+                                      std::to_string(kMaxInputBytes / (1024 * 1024)) + " MiB");
+  } catch (const platform::InputFileError& error) {
+    return Replace(*data_, nullptr, LoadResult{false, error.what(), 0, 0, 0});
   }
   LoadResult result;
   DocumentPointer doc = ReadStrictly(content, result);

@@ -187,17 +187,17 @@ TEST(StrictReading, FilesAreBoundedAndOnlyRegularFilesAreRead) {
   };
   const Case cases[] = {
       {big.string(), "is larger than 64 MiB"},
-      {"/dev/zero", "is a character device, not a file"},
-      {fifo.string(), "is a FIFO, not a file"},  // refused at once, without waiting for a writer
-      {folder.string(), "is a directory, not a file"},
-      {(folder / "absent.xml").string(), "cannot open file: No such file or directory"},
+      {"/dev/zero", "is a character device"},
+      {fifo.string(), "is a FIFO"},  // refused at once, without waiting for a writer
+      {folder.string(), "is a directory"},
+      {(folder / "absent.xml").string(), "No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     Document doc;
     const LoadResult result = doc.LoadFile(c.path);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.description.rfind("\"" + c.path + "\": ", 0), 0u) << result.description;
+    EXPECT_NE(result.description.find(c.path), std::string::npos) << result.description;
     EXPECT_NE(result.description.find(c.reason), std::string::npos) << result.description;
   }
   fs::remove(big);
