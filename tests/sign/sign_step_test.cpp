@@ -180,6 +180,33 @@ TEST_F(SignStepTest, MissingTitleBarOrSignRootFailsBeforeOnBeginSign) {
   EXPECT_THAT(sink_->events, IsEmpty());
 }
 
+// The parser's reason for refusing the sign list (its fault and line, the size or depth bound)
+// stays in the frame's failure.
+TEST_F(SignStepTest, RefusedSignListFailsWithTheParsersReason) {
+  std::string nested;
+  for (int i = 0; i < 300; ++i) nested += "<S>";
+  const struct {
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"<Signs><Sign Key=\"a & b\"/></Signs>", "line 1, column 22: xmlParseEntityRef: no name"},
+      {nested, "line 1, column 771: elements are nested deeper than 256"},
+      {std::string(xml::Document::kMaxInputBytes + 1, ' '), "the input is larger than 64 MiB"},
+  };
+  for (const auto& c : cases) {
+    LoadSigns(c.text);
+    try {
+      RunStep();
+      ADD_FAILURE() << "no failure for " << c.reason;
+    } catch (const SystemError& error) {
+      EXPECT_THAT(error.what(), ::testing::HasSubstr(std::string("the sign list did not parse "
+                                                                 "into a document with a root "
+                                                                 "element: ") +
+                                                     c.reason));
+    }
+  }
+}
+
 TEST_F(SignStepTest, TitleBarWithoutSignBoxesGivesTheEntriesOwnProperties) {
   titleBar_ = Config(R"(<TitleBar Name="A4"><Props/></TitleBar>)");
   RunStep();
