@@ -210,6 +210,27 @@ SIGN_LISTS = {
     "empty.xml": "",
 }
 
+# The XML reader's corpus: each form the reader must handle (encodings, entities, DTD, the node
+# kinds) and a few it must refuse quickly.
+XML_READER = {
+    "gb2312.xml": '<?xml version="1.0" encoding="GB2312"?><PickConfig><Frames><Frame Name="'
+                  '\u56fe\u6846"/></Frames></PickConfig>'.encode("gb2312"),
+    "windows_1252.xml": '<?xml version="1.0" encoding="windows-1252"?><R N="\u00e9\u20ac"/>'
+                        .encode("cp1252"),
+    "shift_jis.xml": '<?xml version="1.0" encoding="Shift_JIS"?><R N="\u56f3\u67a0"/>'
+                     .encode("shift_jis"),
+    "utf16.xml": '\ufeff<R N="\u56f3"><C/></R>'.encode("utf-16-le"),
+    "entities.xml": '<!DOCTYPE R [<!ENTITY n "A3"><!ENTITY c "<C a=\'&n;\'/>"><!ATTLIST R d CDATA'
+                    ' "x">]><R Name="&n;&amp;&#x56FE;">&c;&c;text</R>',
+    "nodes.xml": '<?xml version="1.0"?>\n<!-- top --><R xmlns:p="urn:p" p:a="1">\n  <p:C/>'
+                 '<![CDATA[a<b]]><?pi data?><K xml:space="preserve"> </K>&#9;t&#13;</R>',
+    "laughs.xml": '<!DOCTYPE R [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;">'
+                  '<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;"><!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;">'
+                  ']><R v="&d;">&d;</R>',
+    "external.xml": '<!DOCTYPE R SYSTEM "r.dtd" [<!ENTITY e SYSTEM "e.xml">]><R>&e;</R>',
+    "sign_list.xml": SIGN_LISTS["two_signs.xml"],
+}
+
 SIGN_STRINGS = {
     "one_group.txt": "Checker,Added text,Added,Added title,yes",
     "two_groups.txt": "Designer,signature.png,D,Designed,d,Checker,C. Sign,,,v",
@@ -242,6 +263,9 @@ def main():
         write(os.path.join(corpus, "sign_list", name), value)
     for name, value in SIGN_STRINGS.items():
         write(os.path.join(corpus, "sign_string", name), value)
+    for name, value in XML_READER.items():
+        write(os.path.join(corpus, "xml_reader", name), value)
+    write(os.path.join(corpus, "xml_reader", "PickConfig.xml"), PICK_CONFIG)
 
 
 if __name__ == "__main__":

@@ -25,8 +25,8 @@ struct Tree {
     if (!doc) throw std::bad_alloc();
     // Detached nodes (created and not yet appended, or removed) are kept under this element,
     // which belongs to the document but is never part of its tree.
-    detached = xmlNewDocNode(doc.get(), nullptr, reinterpret_cast<const xmlChar*>("detached"),
-                             nullptr);
+    detached =
+        xmlNewDocNode(doc.get(), nullptr, reinterpret_cast<const xmlChar*>("detached"), nullptr);
     if (detached == nullptr) throw std::bad_alloc();
   }
   ~Tree() { xmlFreeNode(detached); }  // before the document, whose names it may share
@@ -142,9 +142,7 @@ LoadResult Replace(detail::DocumentData& data, DocumentPointer doc, LoadResult r
 
 }  // namespace
 
-void SetSerialisationObserver(SerialisationObserver observer) {
-  serialisationObserver = observer;
-}
+void SetSerialisationObserver(SerialisationObserver observer) { serialisationObserver = observer; }
 
 // ---- Node ----------------------------------------------------------------------------------
 

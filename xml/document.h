@@ -115,7 +115,6 @@ class Node {
 // An element handle. Elements are nodes; the alias names what a parameter expects.
 using Element = Node;
 
-
 class Document {
  public:
   // A new, empty document without a root element.

@@ -13,9 +13,11 @@ namespace korvelin::xml {
 
 namespace {
 
-// Entities are expanded (NOENT); the hooks below keep that from ever reaching outside the input.
-// No HUGE: libxml2's own bounds on entity expansion, name and text length stay in force.
-constexpr int kOptions = XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR |
+// Entities are expanded (NOENT) and attribute defaults of the internal subset applied (DTDATTR),
+// as XML 1.0 asks of a processor that does not validate; the hooks below keep either from ever
+// reaching outside the input. No HUGE: libxml2's own bounds on entity expansion, name and text
+// length stay in force.
+constexpr int kOptions = XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET | XML_PARSE_NOERROR |
                          XML_PARSE_NOWARNING | XML_PARSE_NOXINCNODE;
 
 std::string OneLine(const char* message) {
@@ -191,9 +193,7 @@ void Tidy(xmlDocPtr doc, State& state) {
   while (node != nullptr) {
     const auto line = [&] { return static_cast<std::size_t>(std::max(0L, xmlGetLineNo(node))); };
     if (node->type == XML_ELEMENT_NODE && depth > kMaxDepth) {
-      state.Refuse(
-          "elements are nested deeper than " + std::to_string(kMaxDepth), line(),
-          0);
+      state.Refuse("elements are nested deeper than " + std::to_string(kMaxDepth), line(), 0);
       return;
     }
     if (node->type == XML_ENTITY_REF_NODE) {
@@ -221,9 +221,9 @@ DocumentPointer ReadStrictly(std::string_view text, LoadResult& result) {
   const QuietErrors quiet;
   State state;
   if (text.size() > kMaxInputBytes) {
-    state.Refuse("the input is larger than " + std::to_string(kMaxInputBytes / (1024 * 1024)) +
-                     " MiB",
-                 0, 0);
+    state.Refuse(
+        "the input is larger than " + std::to_string(kMaxInputBytes / (1024 * 1024)) + " MiB", 0,
+        0);
     state.fault.offset = kMaxInputBytes;
     result = state.fault;
     return nullptr;
@@ -256,7 +256,8 @@ DocumentPointer ReadStrictly(std::string_view text, LoadResult& result) {
   sax->serror = OnError;
 
   xmlParseDocument(context);
-  if (!state.refused && context->wellFormed == 0) state.Refuse("the input is not well-formed", 0, 0);
+  if (!state.refused && context->wellFormed == 0)
+    state.Refuse("the input is not well-formed", 0, 0);
   if (state.code == XML_ERR_DOCUMENT_EMPTY) {
     state.Describe("no root element: the input is empty or does not start with one");
   }

@@ -4,7 +4,8 @@
 // - The encoding comes from the byte order mark or the XML declaration (through iconv); without
 //   either the input must be UTF-8.
 // - Entities declared in the document's internal subset are expanded, within libxml2's bound on
-//   expansion, so an exponential entity ("billion laughs") is refused after a few megabytes.
+//   expansion, so an exponential entity ("billion laughs") is refused after a few megabytes; the
+//   subset's attribute defaults are applied. The document is not validated.
 // - Nothing outside the input is ever read: an external DTD is not loaded, a reference to an
 //   external entity (general or parameter) refuses the input, and no network is used.
 // - The bounds: input beyond kMaxInputBytes is refused before parsing starts, and elements nested

@@ -1,9 +1,9 @@
 // The properties the fuzz targets check on every input, as plain functions, so that a saved
 // input can be replayed through exactly the same code by a regression test.
 //
-// Each check feeds one outside input (a DXF file's bytes, a configuration file, a sign list, a
-// sign string) through the component and throws CheckFailure when a promise is broken: the
-// drawing read back differs from what was saved, an unchanged save is not byte-identical, a run
+// Each check feeds one outside input (a DXF file's bytes, an XML text, a configuration file, a
+// sign list, a sign string) through the component and throws CheckFailure when a promise is broken:
+// the drawing read back differs from what was saved, an unchanged save is not byte-identical, a run
 // throws where the error convention says it may not, the result does not serialise to XML that
 // reads back, or the drawing on disk is lost or changed unasked. Refusing the input with the
 // component's own error (a DxfError, a recorded failure) is a correct outcome, not a failure.
@@ -26,6 +26,11 @@ class CheckFailure : public std::runtime_error {
 // identical), then adds a multi-line text (R2000 and later), saves, reloads and compares every
 // entity's handle, type, layer and text with what was saved.
 void CheckDxfRoundTrip(std::string_view bytes);
+
+// Reads `bytes` as an XML document: a refusal must give a reason and leave no root element; a
+// document read must write as text that reads back and writes the same; and `bytes` set as an
+// attribute value must come back from the written document as its XML 1.0 repair.
+void CheckXmlRead(std::string_view bytes);
 
 // The folder with the seed drawing frame.dxf, its PickConfig.xml and the picture signature.png.
 std::filesystem::path SeedFolder();

@@ -22,10 +22,9 @@ namespace fs = std::filesystem;
 
 const std::map<std::string, std::function<void(std::string_view)>>& Checks() {
   static const std::map<std::string, std::function<void(std::string_view)>> checks = {
-      {"dxf_roundtrip", CheckDxfRoundTrip},
-      {"pick_config", CheckConfigRun},
-      {"sign_list", CheckSignListRun},
-      {"sign_string", CheckSignStringRun},
+      {"dxf_roundtrip", CheckDxfRoundTrip}, {"pick_config", CheckConfigRun},
+      {"sign_list", CheckSignListRun},      {"sign_string", CheckSignStringRun},
+      {"xml_reader", CheckXmlRead},
   };
   return checks;
 }

@@ -23,8 +23,8 @@ void ReadBackStrictly(std::string_view text) {
   }
   const xmlError* error = xmlGetLastError();
   ADD_FAILURE() << "serialised XML is not well-formed ("
-                << (error && error->message ? error->message : "no reason") << "): "
-                << std::string(text.substr(0, 2000));
+                << (error && error->message ? error->message : "no reason")
+                << "): " << std::string(text.substr(0, 2000));
 }
 
 const bool installed = [] {

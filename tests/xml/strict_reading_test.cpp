@@ -120,6 +120,8 @@ TEST(StrictReading, DeclaredEncodingsAndInternalEntitiesReadAsWritten) {
       {"an internal entity", "<!DOCTYPE R [<!ENTITY n \"A3\">]><R Name=\"&n;\"/>", "A3"},
       {"an entity of an entity",
        "<!DOCTYPE R [<!ENTITY a \"3\"><!ENTITY n \"A&a;\">]><R Name=\"&n;&amp;\"/>", "A3&"},
+      {"an attribute default of the internal subset",
+       "<!DOCTYPE R [<!ATTLIST R Name CDATA \"A4\">]><R/>", "A4"},
       {"character references", "<R Name=\"&#x56FE;&#26694;\"/>", "\xE5\x9B\xBE\xE6\xA1\x86"},
       {"an external DTD named but not loaded",
        "<!DOCTYPE R SYSTEM \"http://127.0.0.1:9/none.dtd\"><R Name=\"x\"/>", "x"},
