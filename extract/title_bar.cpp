@@ -25,9 +25,8 @@ std::string TextAttribute(const xml::Node& property, std::int16_t index, const c
 }
 
 double NumberAttribute(const xml::Node& property, std::int16_t index, const char* name) {
-  // Built by append, not as "literal" + string: g++ 12 at -O3 warns falsely (-Wrestrict) there.
-  const std::string what = std::string("\"").append(name) +
-                           "\" of the title-bar property at position " + std::to_string(index);
+  const std::string what = "\"" + std::string(name) + "\" of the title-bar property at position " +
+                           std::to_string(index);
   return ToDouble(property.GetAttribute(name), what);
 }
 

@@ -24,9 +24,8 @@ std::optional<std::string> AttributeOf(const xml::Node& node, std::string_view n
 
 std::string Required(const std::optional<std::string>& value, std::string_view name) {
   if (!value) {
-    // Built by append, not as "literal" + string: g++ 12 at -O3 warns falsely (-Wrestrict) there.
     throw SystemError(SystemError::Kind::kInvalidArgument,
-                      std::string("the \"").append(name) + "\" attribute is missing");
+                      "the \"" + std::string(name) + "\" attribute is missing");
   }
   return *value;
 }
@@ -78,10 +77,8 @@ xml::Element ApplySignEntry(picker::PickerState& state, const xml::Element& xmlS
       const std::string signValue = Required(entry.GetAttribute("Value"), "Value");
       const std::int16_t angle = RoundToInt16(ToDouble(box.GetAttribute("Angle"), "\"Angle\""));
       const std::string fontName = Required(box.GetAttribute("FontName"), "FontName");
-      // Read with a leading "0", so that an empty size is 0 and ".5" is 0.5 (built by append:
-      // g++ 12 at -O3 warns falsely on "0" + string).
-      const std::string fontSizeText =
-          std::string("0").append(Required(box.GetAttribute("FontSize"), "FontSize"));
+      // Read with a leading "0", so that an empty size is 0 and ".5" is 0.5.
+      const std::string fontSizeText = "0" + Required(box.GetAttribute("FontSize"), "FontSize");
       const double fontSize = ToDouble(std::string_view(fontSizeText), "\"FontSize\"");
       DrawSign(state, signType, signValue, point1, point2, angle, fontName, fontSize);
     });
