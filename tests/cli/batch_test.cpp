@@ -158,11 +158,12 @@ TEST_F(BatchTest, AWorkerPastItsTimeOrMemoryFailsAloneAndIsLogged) {
   for (const auto& [name, entry] : Log("slow.jsonl")) {
     EXPECT_EQ(entry["status"], "timeout") << name;
   }
-  // The example behind a 40 MB comment: a good drawing (run opens it), but not in 24 MB of
-  // address space; the sheet beside it still succeeds.
-  WriteBytes(folder_ / "padded.dxf", "999\n" + std::string(40'000'000, 'x') + "\n" +
+  // The example behind a 100 MB comment: a good drawing (run opens it), but not in 80 MB of
+  // address space, where the sheet beside it (with the shared libraries the run maps) still
+  // succeeds.
+  WriteBytes(folder_ / "padded.dxf", "999\n" + std::string(100'000'000, 'x') + "\n" +
                                          ReadBytes(folder_ / "drawings" / "sheet1.dxf"));
-  EXPECT_EQ(Run("batch padded.dxf drawings/sheet1.dxf --memory-limit 24 --log small.jsonl"), 1);
+  EXPECT_EQ(Run("batch padded.dxf drawings/sheet1.dxf --memory-limit 80 --log small.jsonl"), 1);
   const auto small = Log("small.jsonl");
   ASSERT_EQ(small.size(), 2u);
   EXPECT_NE(small.at("padded.dxf")["status"], "done");
