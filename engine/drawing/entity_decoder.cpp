@@ -40,11 +40,19 @@ std::string TextOf(const TagFields& f, const EntityType* type) {
   return text;
 }
 
+// True for an entity that is not drawn: one marked invisible (60 other than 0), and an ATTRIB
+// whose flags hide it (70 bit 1).
+bool Invisible(const TagFields& f, const EntityType* type) {
+  if (entity_fields::kVisibility.Read(f) != 0) return true;
+  return type != nullptr && type->dxfType == "ATTRIB" && (entity_fields::kFlags.Read(f) & 1) != 0;
+}
+
+// An entity that is not drawn has no shape: no extents, never inside a window, not plotted.
 geometry::Shape ShapeOf(const dxf::DxfFile& file, const TagFields& f, const EntityType* type,
                         const std::string& text,
                         std::span<const std::vector<TagValue>> followerTags,
                         const ImagePathLookup& imagePath) {
-  if (type == nullptr || type->decode == nullptr) return std::monostate{};
+  if (type == nullptr || type->decode == nullptr || Invisible(f, type)) return std::monostate{};
   return type->decode(ShapeSource{file, f, text, followerTags, imagePath});
 }
 
