@@ -784,15 +784,21 @@ void Drawing::Save(const std::filesystem::path& path) {
     const dxf::Section* objects = structure_.FindSection("OBJECTS");
     for (const AddedObject& obj : s.addedObjects) patches.InsertAfter(objects->end - 1, obj.tags);
   }
+  // The bytes written come from the loaded file: a save refuses them when another program cut
+  // it short or rewrote it while it was open.
+  const dxf::SourceCheck check = [this] {
+    const std::string what = file_.Changed();
+    return what.empty() ? what : file_.Name() + " " + what;
+  };
   if (patches.Empty()) {
     // Nothing changed: the file's own bytes, without a copy.
-    dxf::SaveAtomically(path, file_.Bytes());
+    dxf::SaveAtomically(path, file_.Bytes(), check);
     return;
   }
   // The changed file goes to disk piece by piece, straight from the loaded bytes between the
   // changes: no second copy of a large drawing in memory.
   const dxf::RenderedFile rendered = patches.RenderPieces(file_);
-  dxf::SaveAtomically(path, rendered.Pieces());
+  dxf::SaveAtomically(path, rendered.Pieces(), check);
 }
 
 }  // namespace korvelin::engine::drawing

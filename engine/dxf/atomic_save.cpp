@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/dxf/dxf_error.h"
+#include "engine/dxf/mapping_guard.h"
 #include "platform/input_file.h"
 
 namespace korvelin::engine::dxf {
@@ -157,11 +158,13 @@ std::string TemporaryPrefix(const std::string& name, std::size_t nameMax) {
   return "." + name.substr(0, keep) + hashText + std::string(kSavingMark);
 }
 
-void SaveAtomically(const std::filesystem::path& target, std::string_view bytes) {
-  SaveAtomically(target, std::span<const std::string_view>(&bytes, 1));
+void SaveAtomically(const std::filesystem::path& target, std::string_view bytes,
+                    const SourceCheck& check) {
+  SaveAtomically(target, std::span<const std::string_view>(&bytes, 1), check);
 }
 
-void SaveAtomically(const std::filesystem::path& target, std::span<const std::string_view> pieces) {
+void SaveAtomically(const std::filesystem::path& target, std::span<const std::string_view> pieces,
+                    const SourceCheck& check) {
   const std::filesystem::path real = SaveTargetOf(target);
   const std::filesystem::path folder = real.parent_path();
   const std::string name = real.filename().string();
@@ -172,6 +175,15 @@ void SaveAtomically(const std::filesystem::path& target, std::span<const std::st
   };
   auto refusal = [&](const std::string& why) {
     return DxfError("cannot save drawing " + shown + ": " + why + "; it is left as it was");
+  };
+  // Why the bytes written are not the drawing's, or empty.
+  auto sourceChanged = [&]() -> std::string {
+    const bool cut = std::any_of(pieces.begin(), pieces.end(), [](std::string_view piece) {
+      return IsCutShort(piece.data(), piece.size());
+    });
+    std::string why = check ? check() : std::string();
+    if (why.empty() && cut) why = "the drawing it is made from was cut short by another program";
+    return why;
   };
 
   struct stat old {};
@@ -248,7 +260,16 @@ void SaveAtomically(const std::filesystem::path& target, std::span<const std::st
         const ssize_t n = ::write(file.fd, piece.data() + at, std::min(kSlice, piece.size() - at));
         if (n < 0) {
           if (errno == EINTR) continue;
-          throw failure(platform::ErrorText(errno));
+          const int error = errno;
+          if (error == EFAULT && IsGuarded(piece.data() + at, 1)) {
+            // The kernel found a page of the mapped drawing gone and raised no signal: one read
+            // here lets the guard see it, and the save is refused for what happened.
+            [[maybe_unused]] const char lost =
+                *static_cast<const volatile char*>(piece.data() + at);
+            const std::string why = sourceChanged();
+            if (!why.empty()) throw refusal(why);
+          }
+          throw failure(platform::ErrorText(error));
         }
         at += static_cast<std::size_t>(n);
         done += static_cast<std::size_t>(n);
@@ -261,6 +282,9 @@ void SaveAtomically(const std::filesystem::path& target, std::span<const std::st
     }
     step(SaveStage::kSync);
     if (::fsync(file.fd) != 0) throw failure(platform::ErrorText(errno));
+    // Bytes taken from a drawing that another program cut short or rewrote are not the
+    // drawing's: the new file does not replace anything.
+    if (const std::string why = sourceChanged(); !why.empty()) throw refusal(why);
 
     step(SaveStage::kRename);
     if (tempName.empty()) {

@@ -29,10 +29,18 @@ namespace korvelin::engine::dxf {
 // Where SaveAtomically is; a test hook may fail at any of these.
 enum class SaveStage { kCreate, kWrite, kSync, kRename };
 
+// Words saying why the bytes a save wrote are not what they were meant to be (the drawing they
+// were taken from was cut short or changed by another program, FileBytes::Changed), or empty.
+using SourceCheck = std::function<std::string()>;
+
 // Writes `bytes`, or `pieces` one after another, to `target` atomically (see the file comment).
-// Throws DxfError naming the target and the failed step.
-void SaveAtomically(const std::filesystem::path& target, std::string_view bytes);
-void SaveAtomically(const std::filesystem::path& target, std::span<const std::string_view> pieces);
+// Once the new file is on disk and before it replaces the drawing, the save refuses it when any
+// piece lies in a mapping that was cut short (mapping_guard.h) or `check` gives a reason. Throws
+// DxfError naming the target and the failed step.
+void SaveAtomically(const std::filesystem::path& target, std::string_view bytes,
+                    const SourceCheck& check = {});
+void SaveAtomically(const std::filesystem::path& target, std::span<const std::string_view> pieces,
+                    const SourceCheck& check = {});
 
 // The file a save of `target` replaces: `target` with its symbolic links followed (up to 40);
 // the last link's target when that does not exist yet.

@@ -13,6 +13,7 @@
 #include "core/parallel_slices.h"
 #include "engine/dxf/dxf_error.h"
 #include "engine/dxf/group_code.h"
+#include "engine/dxf/mapping_guard.h"
 
 namespace korvelin::engine::dxf {
 namespace {
@@ -115,9 +116,23 @@ DxfFile DxfFile::FromBytes(std::string bytes, std::string name) {
 }
 
 DxfFile DxfFile::Scanned(DxfFile file) {
-  file.Scan();
-  file.DetectVersionAndEncoding();
+  try {
+    file.Scan();
+    file.DetectVersionAndEncoding();
+  } catch (const DxfError&) {
+    // A failure that comes from pages another program cut off is reported as that.
+    file.RequireWhole();
+    throw;
+  }
+  file.RequireWhole();
   return file;
+}
+
+void DxfFile::RequireWhole() const {
+  if (!CutShort()) return;
+  std::string what = Changed();
+  if (what.empty()) what = "was cut short by another program while it was open";
+  throw DxfError("drawing " + name_ + " " + what + ", so what is read from it is incomplete");
 }
 
 void DxfFile::Scan() {
@@ -449,10 +464,11 @@ std::string DxfFile::Where(const TagValue& value) const {
 }
 
 void DxfFile::Fail(const TagValue& value, std::string_view what) const {
+  RequireWhole();  // zeros where another program cut the file are not a damaged value
   throw DxfError(std::string(what) + " (" + Where(value) + ")");
 }
 
-double DxfFile::Double(const TagValue& value) const {
+double DxfFile::ReadDouble(const TagValue& value) const {
   ValueKind kind = KindOfCode(value.code);
   if (value.form == ValueForm::kBinary) {
     switch (kind) {
@@ -489,7 +505,7 @@ bool IsWholeInt64(double d) {
 
 }  // namespace
 
-std::int64_t DxfFile::Integer(const TagValue& value) const {
+std::int64_t DxfFile::ReadInteger(const TagValue& value) const {
   ValueKind kind = KindOfCode(value.code);
   if (value.form == ValueForm::kBinary) {
     switch (kind) {
@@ -530,9 +546,35 @@ std::int64_t DxfFile::Integer(const TagValue& value) const {
   return v;
 }
 
-bool DxfFile::Bool(const TagValue& value) const { return Integer(value) != 0; }
+// Each value read from a mapped file is checked after the read: a read of a page that another
+// program cut off found zeros, and fails here instead of passing them on.
+double DxfFile::Double(const TagValue& value) const {
+  const double v = ReadDouble(value);
+  if (AnyMappingCutShort()) RequireWhole();
+  return v;
+}
+
+std::int64_t DxfFile::Integer(const TagValue& value) const {
+  const std::int64_t v = ReadInteger(value);
+  if (AnyMappingCutShort()) RequireWhole();
+  return v;
+}
 
 std::uint64_t DxfFile::Handle(const TagValue& value) const {
+  const std::uint64_t v = ReadHandle(value);
+  if (AnyMappingCutShort()) RequireWhole();
+  return v;
+}
+
+std::string DxfFile::Text(const TagValue& value) const {
+  std::string v = ReadText(value);
+  if (AnyMappingCutShort()) RequireWhole();
+  return v;
+}
+
+bool DxfFile::Bool(const TagValue& value) const { return Integer(value) != 0; }
+
+std::uint64_t DxfFile::ReadHandle(const TagValue& value) const {
   std::string_view text = Trim(value.bytes);
   std::uint64_t v = 0;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 16);
@@ -543,7 +585,7 @@ std::uint64_t DxfFile::Handle(const TagValue& value) const {
   return v;
 }
 
-std::string DxfFile::Text(const TagValue& value) const {
+std::string DxfFile::ReadText(const TagValue& value) const {
   if (value.form == ValueForm::kCanonical) return std::string(value.bytes);
   std::string decoded = codec_.Decode(value.bytes);
   if (decoded.find('^') == std::string::npos) return decoded;

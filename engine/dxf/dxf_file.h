@@ -48,6 +48,14 @@ class DxfFile {
   // The file's name as given to Load, used in every error description.
   const std::string& Name() const { return name_; }
   std::string_view Bytes() const { return buffer_.View(); }
+  // True when another program cut the file short while it was mapped (file_bytes.h): the bytes
+  // it lost read as zeros. Cheap; the typed readers below check it after each read.
+  bool CutShort() const { return buffer_.CutShort(); }
+  // Empty while the bytes are still the file's, otherwise how they stopped being so
+  // (FileBytes::Changed).
+  std::string Changed() const { return buffer_.Changed(); }
+  // Throws DxfError naming the file and what happened to it when CutShort().
+  void RequireWhole() const;
   const FileStyle& Style() const { return style_; }
 
   std::span<const Tag> Tags() const { return tags_; }
@@ -101,6 +109,11 @@ class DxfFile {
                              Tag* out, std::size_t slots, bool& eof) const;
   void ScanBinary();
   void DetectVersionAndEncoding();
+  // The typed readers before the check that what they read was still the file's.
+  double ReadDouble(const TagValue& value) const;
+  std::int64_t ReadInteger(const TagValue& value) const;
+  std::uint64_t ReadHandle(const TagValue& value) const;
+  std::string ReadText(const TagValue& value) const;
 
   std::string name_;
   FileBytes buffer_;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 
 #include "core/huge_pages.h"
 #include "engine/dxf/dxf_error.h"
+#include "engine/dxf/mapping_guard.h"
 #include "platform/input_file.h"
 
 namespace korvelin::engine::dxf {
@@ -36,6 +38,9 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
   if (this == &other) return *this;
   Release();
   mapping_ = std::exchange(other.mapping_, nullptr);
+  fd_ = std::exchange(other.fd_, -1);
+  modifiedSeconds_ = other.modifiedSeconds_;
+  modifiedNanoseconds_ = other.modifiedNanoseconds_;
   if (mapping_ != nullptr) {
     view_ = std::exchange(other.view_, {});
   } else {
@@ -48,8 +53,37 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
   return *this;
 }
 
+bool FileBytes::CutShort() const {
+  return mapping_ != nullptr && IsCutShort(view_.data(), view_.size());
+}
+
+std::string FileBytes::Changed() const {
+  if (mapping_ == nullptr) return {};
+  struct stat now {};
+  const bool known = ::fstat(fd_, &now) == 0;
+  const auto size = known ? static_cast<std::size_t>(now.st_size) : view_.size();
+  if (size < view_.size()) {
+    return "was cut short by another program (from " + std::to_string(view_.size()) + " to " +
+           std::to_string(size) + " bytes) while it was open";
+  }
+  if (CutShort()) {
+    return "could no longer be read while it was open (another program rewrote it, or the disk "
+           "failed)";
+  }
+  if (known && (size != view_.size() || now.st_mtim.tv_sec != modifiedSeconds_ ||
+                now.st_mtim.tv_nsec != modifiedNanoseconds_)) {
+    return "was changed by another program while it was open";
+  }
+  return {};
+}
+
 void FileBytes::Release() noexcept {
-  if (mapping_ != nullptr) ::munmap(mapping_, view_.size());
+  if (mapping_ != nullptr) {
+    UnguardMapping(mapping_);
+    ::munmap(mapping_, view_.size());
+  }
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   mapping_ = nullptr;
   owned_.clear();
   view_ = {};
@@ -73,10 +107,22 @@ FileBytes FileBytes::Open(const std::filesystem::path& path, const std::string& 
 
   FileBytes bytes;
   if (size >= kMapFrom) {
-    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.fd, 0);
+    // What the file was when mapped, to tell later whether another program changed it.
+    struct stat info {};
+    void* p = ::fstat(file.fd, &info) == 0 && static_cast<std::size_t>(info.st_size) == size
+                  ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.fd, 0)
+                  : MAP_FAILED;
+    // Without a guard a truncation would end the process, so the file is read instead.
+    if (p != MAP_FAILED && !GuardMapping(p, size)) {
+      ::munmap(p, size);
+      p = MAP_FAILED;
+    }
     if (p != MAP_FAILED) {
       bytes.mapping_ = p;
       bytes.view_ = std::string_view(static_cast<const char*>(p), size);
+      bytes.fd_ = std::exchange(file.fd, -1);
+      bytes.modifiedSeconds_ = info.st_mtim.tv_sec;
+      bytes.modifiedNanoseconds_ = info.st_mtim.tv_nsec;
       return bytes;
     }
   }

@@ -4,10 +4,13 @@
 // file cache: nothing is zeroed and nothing copied, which for a file of hundreds of megabytes is
 // a good part of the whole open. The mapping is private and read-only, and stays valid when the
 // file is replaced (a save renames a new file over it; the old one lives on until unmapped).
-// Writing into the same file in place while it is open is not supported: truncating it makes
-// reading the cut-off pages fail as a bus error, as for any mapped file. Where a file cannot be
-// mapped (some file systems, small files) it is read into memory instead. Move-only; reading
-// from several threads is safe.
+// Another program truncating the file while it is mapped does not end the process: the pages
+// that are gone read as zeros (mapping_guard.h) and CutShort tells that it happened, so that the
+// reader and the save can fail clearly instead of using those bytes. A mapped file keeps its
+// descriptor, so that Changed can also tell a file rewritten in place, whose new bytes would show
+// through the mapping. Where a file cannot be mapped (some file systems, small files) it is read
+// into memory instead, and nothing another program does to the file changes it. Move-only;
+// reading from several threads is safe.
 #pragma once
 
 #include <cstddef>
@@ -36,13 +39,23 @@ class FileBytes {
   std::string_view View() const { return view_; }
   const char* data() const { return view_.data(); }
   std::size_t size() const { return view_.size(); }
+  // True when the file was mapped and another program has since cut it short, so that some of
+  // these bytes read as zeros instead of the file's. Cheap: no system call.
+  bool CutShort() const;
+  // Empty while these bytes are still the file's; otherwise how they stopped being so, as words
+  // that follow the file's name ("was cut short by another program (from 2097152 to 0 bytes)
+  // while it was open"). Asks the system for the file's size and time of change.
+  std::string Changed() const;
 
  private:
   void Release() noexcept;
 
   std::string owned_;
   std::string_view view_;
-  void* mapping_ = nullptr;  // of view_.size() bytes when the file is mapped
+  void* mapping_ = nullptr;        // of view_.size() bytes when the file is mapped
+  int fd_ = -1;                    // the mapped file
+  long long modifiedSeconds_ = 0;  // its time of last change when mapped
+  long modifiedNanoseconds_ = 0;
 };
 
 }  // namespace korvelin::engine::dxf

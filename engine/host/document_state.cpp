@@ -38,8 +38,16 @@ DocumentState::DocumentState(std::unique_ptr<drawing::Drawing> drawing, dxf::Dra
   LoadSpace(*drawing_, drawing_->PaperSpace(), paperIndex_);
 }
 
-drawing::Drawing& DocumentState::Live(std::string_view member) {
+drawing::Drawing& DocumentState::Live(std::string_view member, bool whole) {
   if (!drawing_) throw host::HostError(std::string(member) + ": the drawing is closed");
+  // Once a read found the mapped file cut short, no call goes on with what is left of it.
+  if (whole && drawing_->File().CutShort()) {
+    try {
+      drawing_->File().RequireWhole();
+    } catch (const dxf::DxfError& error) {
+      throw host::HostError(std::string(member) + ": " + error.what());
+    }
+  }
   return *drawing_;
 }
 

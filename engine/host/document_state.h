@@ -81,8 +81,9 @@ class DocumentState {
   explicit DocumentState(std::unique_ptr<drawing::Drawing> drawing, dxf::DrawingLock lock = {});
 
   // The drawing, for a call named `member` ("AcadSelectionSet.Select"). Throws HostError naming
-  // the member when the document is closed.
-  drawing::Drawing& Live(std::string_view member);
+  // the member when the document is closed, and naming the drawing when another program cut its
+  // file short while it was open (dxf_file.h) unless `whole` is false (closing, the file's name).
+  drawing::Drawing& Live(std::string_view member, bool whole = true);
   bool IsOpen() const { return drawing_ != nullptr; }
   // Releases the drawing and its lock; every later Live() throws.
   void MarkClosed();

@@ -14,7 +14,7 @@ EngineDocument::EngineDocument(std::shared_ptr<DocumentState> state, std::functi
     : state_(std::move(state)), onClose_(std::move(onClose)) {}
 
 void EngineDocument::Close(std::optional<bool> saveChanges) {
-  drawing::Drawing& drawing = state_->Live("AcadDocument.Close");
+  drawing::Drawing& drawing = state_->Live("AcadDocument.Close", false);
   if (saveChanges.value_or(false)) {
     // A failed save throws before anything is released: the file and the document stay as
     // they were, and the document stays open.
@@ -32,11 +32,25 @@ void EngineDocument::Close(std::optional<bool> saveChanges) {
                               ": another program replaced it after this run opened it; it is "
                               "left as it was and this run's changes are not saved");
       }
+      if (const std::string what = drawing.File().Changed(); !what.empty()) {
+        throw host::HostError("cannot save drawing " + path.string() + ": it " + what +
+                              "; it is left as it was and this run's changes are not saved");
+      }
       drawing.Save(path);
     });
   }
+  // Closed all the same; the caller learns that what it read of the drawing was incomplete.
+  std::string cutShort;
+  if (drawing.File().CutShort()) {
+    try {
+      drawing.File().RequireWhole();
+    } catch (const dxf::DxfError& error) {
+      cutShort = error.what();
+    }
+  }
   state_->MarkClosed();
   if (onClose_) onClose_();
+  if (!cutShort.empty()) throw host::HostError("AcadDocument.Close: " + cutShort);
 }
 
 std::shared_ptr<host::AcadSelectionSets> EngineDocument::SelectionSets() {
@@ -45,7 +59,7 @@ std::shared_ptr<host::AcadSelectionSets> EngineDocument::SelectionSets() {
 }
 
 std::string EngineDocument::FullName() const {
-  return state_->Live("AcadDocument.FullName").FullName().string();
+  return state_->Live("AcadDocument.FullName", false).FullName().string();
 }
 
 int EngineDocument::ActiveSpace() const {

@@ -22,6 +22,9 @@ class EngineDocument : public host::AcadDocument {
   // `onClose` is called once the document has closed (the application forgets it then).
   EngineDocument(std::shared_ptr<DocumentState> state, std::function<void()> onClose);
 
+  // Closing a drawing whose file another program cut short while it was open refuses to save
+  // it (the file is left as that program left it); closed without saving, it still closes, and
+  // then throws HostError saying that what was read from it was incomplete.
   void Close(std::optional<bool> saveChanges) override;
   std::shared_ptr<host::AcadSelectionSets> SelectionSets() override;
   std::string FullName() const override;

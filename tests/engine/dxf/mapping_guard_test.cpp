@@ -1,0 +1,130 @@
+// A mapped drawing that another process cuts short: what is read of it afterwards fails naming
+// the file, a save of its bytes is refused before it replaces anything, and a bus error that is
+// not a mapped drawing's still ends the process as it did.
+#include "engine/dxf/mapping_guard.h"
+
+#include <gmock/gmock.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/dxf/atomic_save.h"
+#include "engine/dxf/dxf_error.h"
+#include "engine/dxf/dxf_file.h"
+
+namespace korvelin::engine::dxf {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+std::string Read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void TruncateFromAnotherProcess(const fs::path& path, off_t size) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(::truncate(path.c_str(), size) == 0 ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+class MappingGuardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "korvelin-guard-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    drawing_ = dir_ / "large.dxf";
+    WriteDrawing();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // A text, then two mebibytes after the end, so that the file is mapped rather than read.
+  void WriteDrawing() {
+    std::ofstream(drawing_, std::ios::binary | std::ios::trunc)
+        << "  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n  8\n0\n  1\nKV-1001-A\n  0\nENDSEC\n  0\nEOF\n"
+        << std::string(std::size_t{2} << 20, 'x');
+  }
+
+  fs::path dir_;
+  fs::path drawing_;
+};
+
+TEST_F(MappingGuardTest, WhatIsReadOrSavedAfterTheCutFailsNamingTheDrawing) {
+  // Saving first, the kernel meets the lost pages while copying them and fails the write; reading
+  // first, the guard has put zeros in their place, which the save finds before the rename.
+  for (const bool readFirst : {false, true}) {
+    SCOPED_TRACE(readFirst ? "read, then save" : "save, then read");
+    WriteDrawing();
+    const fs::path copy = dir_ / "copy.dxf";
+    std::ofstream(copy, std::ios::binary) << "original bytes";
+    DxfFile file = DxfFile::Load(drawing_);
+    ASSERT_EQ(file.Text(file.Value(4)), "KV-1001-A");
+    const std::string cut = drawing_.string() + " was cut short by another program (from " +
+                            std::to_string(file.Bytes().size()) + " to 0 bytes) while it was open";
+    TruncateFromAnotherProcess(drawing_, 0);
+
+    auto read = [&] {
+      try {
+        file.Text(file.Value(4));
+        ADD_FAILURE() << "read the text of a drawing that is gone";
+      } catch (const DxfError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("drawing " + cut));
+      }
+    };
+    if (readFirst) read();
+    try {
+      SaveAtomically(copy, file.Bytes(), [&] { return drawing_.string() + " " + file.Changed(); });
+      ADD_FAILURE() << "saved the bytes of a drawing that is gone";
+    } catch (const DxfError& error) {
+      EXPECT_THAT(error.what(), HasSubstr("cannot save drawing " + copy.string() + ": " + cut));
+      EXPECT_THAT(error.what(), HasSubstr("it is left as it was"));
+    }
+    if (!readFirst) read();
+    EXPECT_TRUE(file.CutShort());
+    EXPECT_EQ(Read(copy), "original bytes");
+    EXPECT_EQ(fs::file_size(drawing_), 0u);
+    // Only the two drawings: no temporary file left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+  }
+}
+
+TEST_F(MappingGuardTest, BusErrorsThatAreNotADrawingsEndTheProcessAsBefore) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  const DxfFile file = DxfFile::Load(drawing_);  // the guard is in place from here on
+  ASSERT_FALSE(file.CutShort());
+
+  // A signal sent by a process.
+  EXPECT_EXIT(std::raise(SIGBUS), ::testing::KilledBySignal(SIGBUS), "");
+
+  // A mapping of another file, read beyond the end it was cut to.
+  const fs::path other = dir_ / "other.bin";
+  std::ofstream(other, std::ios::binary) << std::string(std::size_t{1} << 16, 'y');
+  EXPECT_EXIT(
+      {
+        const int fd = ::open(other.c_str(), O_RDONLY);
+        void* p = ::mmap(nullptr, std::size_t{1} << 16, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p == MAP_FAILED || ::truncate(other.c_str(), 0) != 0) _exit(3);
+        _exit(static_cast<const volatile char*>(p)[8192]);
+      },
+      ::testing::KilledBySignal(SIGBUS), "");
+  EXPECT_FALSE(file.CutShort());
+}
+
+}  // namespace
+}  // namespace korvelin::engine::dxf
