@@ -40,10 +40,13 @@ demo: build
 bench: build
 	@bash bench/run.sh $(BUILD_DIR)
 
+# Leaks of system libraries that are not ours to fix (tests/sanitizers/leaks.supp).
+LEAK_SUPPRESSIONS := $(CURDIR)/tests/sanitizers/leaks.supp
 sanitize: deps
 	@cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVELIN_SANITIZE=ON $(WERROR) >/dev/null
 	@cmake --build build-sanitize -j $(JOBS)
-	@cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+	@cd build-sanitize && LSAN_OPTIONS=suppressions=$(LEAK_SUPPRESSIONS):print_suppressions=0 \
+	  ctest --output-on-failure -j $(JOBS)
 
 # The tests whose work runs on worker threads (large files, the window index, the thread
 # helpers), under ThreadSanitizer.

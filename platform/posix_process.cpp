@@ -32,7 +32,7 @@ namespace {
   ::dup2(input, STDIN_FILENO);
   ::dup2(output, STDOUT_FILENO);
   ::dup2(error, STDERR_FILENO);
-  if (setup.addressSpaceBytes > 0) {
+  if (setup.addressSpaceBytes > 0 && AddressSpaceLimitsApply()) {
     struct rlimit limit {};
     limit.rlim_cur = setup.addressSpaceBytes;
     limit.rlim_max = setup.addressSpaceBytes;
@@ -57,6 +57,20 @@ std::optional<ChildEnd> Collect(bool block) {
 }
 
 }  // namespace
+
+bool AddressSpaceLimitsApply() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return false;
+#else
+  return true;
+#endif
+#else
+  return true;
+#endif
+}
 
 int StartChild(const ChildSetup& setup) {
   std::vector<std::string> words;

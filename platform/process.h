@@ -21,8 +21,13 @@ struct ChildSetup {
   std::vector<std::string> arguments;   // argv[1..]; argv[0] is the program
   std::string outputFile;               // standard output, "" = /dev/null
   std::string errorFile;                // standard error, "" = /dev/null
-  std::uint64_t addressSpaceBytes = 0;  // 0 = no limit
+  std::uint64_t addressSpaceBytes = 0;  // 0 = no limit; see AddressSpaceLimitsApply
 };
+
+// False in a build with AddressSanitizer, whose shadow memory alone reserves terabytes of
+// address space: there a child's address-space limit is not applied, since no child could start
+// under it.
+bool AddressSpaceLimitsApply();
 
 struct ChildEnd {
   int id = 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "tests/support/files.h"
 
 namespace korvelin::cli {
@@ -158,6 +159,7 @@ TEST_F(BatchTest, AWorkerPastItsTimeOrMemoryFailsAloneAndIsLogged) {
   for (const auto& [name, entry] : Log("slow.jsonl")) {
     EXPECT_EQ(entry["status"], "timeout") << name;
   }
+  if (!platform::AddressSpaceLimitsApply()) return;  // a sanitizer build applies no limit
   // The example behind a 100 MB comment: a good drawing (run opens it), but not in 80 MB of
   // address space, where the sheet beside it (with the shared libraries the run maps) still
   // succeeds.
