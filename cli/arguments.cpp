@@ -153,6 +153,10 @@ Command ParsePlot(const std::vector<std::string>& arguments) {
     if (argument == "--active-layout") {
       if (reader.HadInlineValue()) return UsageError{"plot: " + argument + " takes no value"};
       options.activeLayout = true;
+    } else if (argument == "--layout") {
+      const std::optional<std::string> value = reader.Value();
+      if (!value || value->empty()) return UsageError{"plot: --layout needs a layout name"};
+      options.layout = *value;
     } else if (argument == "--window") {
       const std::optional<std::string> value = reader.Value();
       if (!value) return UsageError{"plot: --window needs a value X1,Y1,X2,Y2"};
@@ -165,6 +169,7 @@ Command ParsePlot(const std::vector<std::string>& arguments) {
       options.x2 = (*window)[2];
       options.y2 = (*window)[3];
       haveWindow = true;
+      options.haveWindow = true;
     } else if (argument == "--output") {
       const std::optional<std::string> value = reader.Value();
       if (!value) return UsageError{"plot: --output needs a file name"};
@@ -175,7 +180,12 @@ Command ParsePlot(const std::vector<std::string>& arguments) {
     }
   }
   if (!haveDrawing) return UsageError{"plot: no drawing was given"};
-  if (!haveWindow) return UsageError{"plot: --window X1,Y1,X2,Y2 is required"};
+  if (options.activeLayout && !options.layout.empty()) {
+    return UsageError{"plot: --active-layout and --layout name two layouts; give one"};
+  }
+  if (!haveWindow && options.layout.empty()) {
+    return UsageError{"plot: --window X1,Y1,X2,Y2 is required (without --layout)"};
+  }
   if (!haveOutput) return UsageError{"plot: --output FILE.svg or FILE.dwf is required"};
   const auto dot = options.outputFile.rfind('.');
   std::string extension = dot == std::string::npos ? "" : options.outputFile.substr(dot);
@@ -257,16 +267,19 @@ std::string RunHelp() {
 
 std::string PlotHelp() {
   return "Usage: korvelin plot DRAWING --window X1,Y1,X2,Y2 --output FILE.svg|FILE.dwf\n"
-         "                     [--active-layout]\n"
+         "                     [--active-layout | --layout NAME]\n"
          "\n"
          "Plots the window with the corners (X1,Y1) and (X2,Y2) of the drawing's model space\n"
-         "to an SVG or DWF file, chosen by the output file's extension.\n"
+         "(or of a layout) to an SVG or DWF file, chosen by the output file's extension. A\n"
+         "paper layout plots its own lines and texts and, in each of its viewports, the\n"
+         "model space through the viewport's view.\n"
          "\n"
          "Options:\n"
-         "  --window X1,Y1,X2,Y2  the window, in drawing units\n"
+         "  --window X1,Y1,X2,Y2  the window, in the plotted space's units; with --layout it\n"
+         "                        may be left out to plot the extents of the layout's space\n"
          "  --output FILE         the file to write (.svg or .dwf)\n"
-         "  --active-layout       plot the space of the drawing's active layout instead of\n"
-         "                        the model space\n"
+         "  --active-layout       plot the drawing's active layout instead of model space\n"
+         "  --layout NAME         plot the layout NAME (\"Model\" for model space)\n"
          "  --help                show this text\n"
          "\n"
          "Exit status: 0 plotted, 1 the drawing could not be read or plotted, 2 the command\n"

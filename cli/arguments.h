@@ -29,8 +29,10 @@ struct RunOptions {
 struct PlotOptions {
   std::string drawing;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // --window
+  bool haveWindow = false;                // --window given; else the layout's extents
   std::string outputFile;                 // --output, .svg or .dwf
-  bool activeLayout = false;              // --active-layout: plot the active layout's space
+  bool activeLayout = false;              // --active-layout: plot the active layout
+  std::string layout;                     // --layout NAME: plot that layout; empty when absent
 };
 
 // `korvelin --help`, `korvelin run --help`, `korvelin plot --help`: the text to print.

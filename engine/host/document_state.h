@@ -115,6 +115,10 @@ class DocumentState {
   // The document's named selection sets, in the order they were added.
   std::vector<std::shared_ptr<SelectionSetData>>& SelectionSets() { return selectionSets_; }
 
+  // The layouts a drawing without layout objects (R12) is plotted through, with the plot
+  // settings set on them; kept here only, never saved (engine_settings.h).
+  std::vector<drawing::Layout>& StandInLayouts() { return standInLayouts_; }
+
  private:
   std::unique_ptr<drawing::Drawing> drawing_;
   dxf::DrawingLock lock_;
@@ -126,6 +130,7 @@ class DocumentState {
   std::map<std::string, AddedImageDefinition> addedImageDefinitions_;
   std::vector<drawing::EntityId> addedEntities_;
   std::vector<std::shared_ptr<SelectionSetData>> selectionSets_;
+  std::vector<drawing::Layout> standInLayouts_;
 };
 
 // Runs `fn`, turning a failure of the drawing tiers into the HostError every host call throws:

@@ -10,8 +10,39 @@
 namespace korvelin::engine {
 
 DrawingPlotSource::DrawingPlotSource(const drawing::Drawing& drawing, drawing::SpaceKind space,
-                                     const SpaceIndex* index)
-    : drawing_(drawing), space_(space), index_(index) {}
+                                     const SpaceIndex* index, const SpaceIndex* modelIndex)
+    : drawing_(drawing), space_(space), index_(index), modelIndex_(modelIndex) {}
+
+DrawingPlotSource::DrawingPlotSource(const drawing::Drawing& drawing,
+                                     const drawing::BlockDef& layoutBlock,
+                                     const SpaceIndex* modelIndex)
+    : drawing_(drawing),
+      space_(drawing::SpaceKind::kPaper),
+      layoutBlock_(&layoutBlock),
+      index_(nullptr),
+      modelIndex_(modelIndex) {}
+
+const std::vector<drawing::EntityId>& DrawingPlotSource::SpaceEntities() const {
+  if (layoutBlock_) return layoutBlock_->entities;
+  return space_ == drawing::SpaceKind::kModel ? drawing_.ModelSpace().entities
+                                              : drawing_.PaperSpace().entities;
+}
+
+void DrawingPlotSource::Visit(const drawing::Drawing& drawing,
+                              const std::vector<drawing::EntityId>& entities,
+                              const SpaceIndex* index, const geometry::Box& box,
+                              const std::function<void(drawing::EntityId)>& visit) {
+  std::vector<drawing::EntityId> ids;
+  if (index) {
+    ids = index->Intersecting(box.minX, box.minY, box.maxX, box.maxY);
+    std::sort(ids.begin(), ids.end());
+  } else {
+    for (drawing::EntityId id : entities) {
+      if (drawing.Extents(id).Intersects(box)) ids.push_back(id);
+    }
+  }
+  for (drawing::EntityId id : ids) visit(id);
+}
 
 plot::PlotEntity DrawingPlotSource::ToPlotEntity(const drawing::Entity& entity) const {
   plot::PlotEntity out;
@@ -40,18 +71,100 @@ plot::PlotEntity DrawingPlotSource::ToPlotEntity(const drawing::Entity& entity) 
 
 void DrawingPlotSource::VisitSpace(const geometry::Box& box,
                                    const plot::EntityVisitor& visit) const {
-  std::vector<drawing::EntityId> ids;
-  if (index_) {
-    ids = index_->Intersecting(box.minX, box.minY, box.maxX, box.maxY);
-    std::sort(ids.begin(), ids.end());
-  } else {
-    const drawing::Space& space =
-        space_ == drawing::SpaceKind::kModel ? drawing_.ModelSpace() : drawing_.PaperSpace();
-    for (drawing::EntityId id : space.entities) {
-      if (drawing_.Extents(id).Intersects(box)) ids.push_back(id);
+  Visit(drawing_, SpaceEntities(), index_, box,
+        [&](drawing::EntityId id) { visit(ToPlotEntity(drawing_.GetEntity(id))); });
+}
+
+void DrawingPlotSource::VisitModelSpace(const geometry::Box& box,
+                                        const plot::EntityVisitor& visit) const {
+  Visit(drawing_, drawing_.ModelSpace().entities, modelIndex_, box,
+        [&](drawing::EntityId id) { visit(ToPlotEntity(drawing_.GetEntity(id))); });
+}
+
+std::vector<plot::PlotViewport> DrawingPlotSource::Viewports() const {
+  std::vector<plot::PlotViewport> viewports;
+  if (space_ == drawing::SpaceKind::kModel) return viewports;
+  for (drawing::EntityId id : SpaceEntities()) {
+    if (drawing_.EntityType(id) != "VIEWPORT") continue;
+    if (auto viewport = ReadViewport(drawing_.GetEntity(id).handle)) {
+      viewports.push_back(std::move(*viewport));
     }
   }
-  for (drawing::EntityId id : ids) visit(ToPlotEntity(drawing_.GetEntity(id)));
+  return viewports;
+}
+
+// The VIEWPORT values of R2000 and later (R12 keeps them in extended data, which is not read: an
+// R12 paper space plots without its viewports' contents).
+std::optional<plot::PlotViewport> DrawingPlotSource::ReadViewport(std::uint64_t handle) const {
+  if (handle == 0) return std::nullopt;
+  const dxf::Record* record = nullptr;
+  const auto find = [&](const dxf::Record& r) {
+    if (!record && r.handle == handle && r.type == "VIEWPORT") record = &r;
+  };
+  for (const dxf::Record& r : drawing_.Structure().Entities()) find(r);
+  for (const dxf::Block& block : drawing_.Structure().Blocks()) {
+    if (record) break;
+    for (const dxf::Record& r : block.entities) find(r);
+  }
+  if (!record) return std::nullopt;
+  const dxf::DxfFile& file = drawing_.File();
+  plot::PlotViewport viewport;
+  int id = 0;
+  int status = 1;
+  viewport.viewHeight = 0.0;
+  const std::size_t end = std::min<std::size_t>(record->tags.end, record->xdataBegin);
+  for (std::size_t i = record->tags.begin; i < end; ++i) {
+    switch (file.Code(i)) {
+      case 10:
+        viewport.centre.x = file.Double(i);
+        break;
+      case 20:
+        viewport.centre.y = file.Double(i);
+        break;
+      case 40:
+        viewport.width = file.Double(i);
+        break;
+      case 41:
+        viewport.height = file.Double(i);
+        break;
+      case 12:
+        viewport.viewCentre.x = file.Double(i);
+        break;
+      case 22:
+        viewport.viewCentre.y = file.Double(i);
+        break;
+      case 17:
+        viewport.target.x = file.Double(i);
+        break;
+      case 27:
+        viewport.target.y = file.Double(i);
+        break;
+      case 45:
+        viewport.viewHeight = file.Double(i);
+        break;
+      case 51:
+        viewport.twistDegrees = file.Double(i);
+        break;
+      case 68:
+        status = static_cast<int>(file.Integer(i));
+        break;
+      case 69:
+        id = static_cast<int>(file.Integer(i));
+        break;
+      case 331: {  // a layer frozen in this viewport, by handle
+        const std::uint64_t layerHandle = file.Handle(i);
+        for (const drawing::Layer& layer : drawing_.Layers()) {
+          if (layer.handle == layerHandle) viewport.frozenLayers.push_back(layer.name);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  // Id 1 is the layout's own viewport onto its paper; status 0 is a viewport switched off.
+  if (id == 1 || status == 0) return std::nullopt;
+  return viewport;
 }
 
 bool DrawingPlotSource::VisitBlock(std::string_view name, geometry::Vec3& basePoint,

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "core/ascii_case.h"
 #include "engine/host/layout_plot.h"
 #include "host/host_error.h"
 
@@ -13,6 +14,66 @@ namespace {
 
 // Valid lineweights: the three "by" values and 0 to 2.11 mm in hundredths.
 bool ValidLineweight(int lineweight) { return lineweight >= -3 && lineweight <= 211; }
+
+// R12 (AC1009) has neither layout objects nor lineweights.
+constexpr int kLastVersionWithoutLayouts = 1009;
+
+bool HasLayoutObjects(const drawing::Drawing& drawing) {
+  return !drawing.Layouts().empty() || drawing.File().VersionNumber() > kLastVersionWithoutLayouts;
+}
+
+// The stand-in layouts of a drawing without layout objects: "Model" for model space and
+// "Layout1" for its paper space, both with default plot settings (made on first use).
+std::vector<drawing::Layout>& StandIns(DocumentState& document, const drawing::Drawing& drawing) {
+  std::vector<drawing::Layout>& layouts = document.StandInLayouts();
+  if (layouts.empty()) {
+    drawing::Layout model;
+    model.name = "Model";
+    model.blockName = drawing.ModelSpace().blockName.empty() ? std::string("*Model_Space")
+                                                             : drawing.ModelSpace().blockName;
+    drawing::Layout paper;
+    paper.name = "Layout1";
+    paper.tabOrder = 1;
+    paper.blockName = drawing.PaperSpace().blockName.empty() ? std::string("*Paper_Space")
+                                                             : drawing.PaperSpace().blockName;
+    layouts = {std::move(model), std::move(paper)};
+  }
+  return layouts;
+}
+
+// The layout named `name` (case-insensitive): the drawing's, or a stand-in when the drawing has
+// no layout objects; nullptr when there is none.
+const drawing::Layout* FindHostLayout(DocumentState& document, const drawing::Drawing& drawing,
+                                      std::string_view name) {
+  if (HasLayoutObjects(drawing)) return drawing.FindLayout(name);
+  for (const drawing::Layout& layout : StandIns(document, drawing)) {
+    if (EqualsNoCase(layout.name, name)) return &layout;
+  }
+  return nullptr;
+}
+
+const drawing::Layout* ActiveHostLayout(DocumentState& document, const drawing::Drawing& drawing) {
+  if (HasLayoutObjects(drawing)) return drawing.ActiveLayout();
+  return &StandIns(document, drawing)[drawing.TileMode() ? 0 : 1];
+}
+
+// Changes the plot settings of layout `name`: in the drawing, so that they are saved, or on the
+// stand-in, which keeps them for this session only.
+void ChangePlotSettings(DocumentState& document, drawing::Drawing& drawing, const std::string& name,
+                        const drawing::Drawing::PlotSettingsChange& change) {
+  if (HasLayoutObjects(drawing)) {
+    drawing.SetLayoutPlotSettings(name, change);
+    return;
+  }
+  for (drawing::Layout& layout : StandIns(document, drawing)) {
+    if (!EqualsNoCase(layout.name, name)) continue;
+    drawing::PlotSettings& plot = layout.plot;
+    if (change.windowLowerLeft) plot.windowLowerLeft = *change.windowLowerLeft;
+    if (change.windowUpperRight) plot.windowUpperRight = *change.windowUpperRight;
+    if (change.plotterConfig) plot.plotterConfig = *change.plotterConfig;
+    if (change.plotType) plot.plotType = *change.plotType;
+  }
+}
 
 class EngineLayout : public host::AcadLayout {
  public:
@@ -29,7 +90,7 @@ class EngineLayout : public host::AcadLayout {
       change.windowLowerLeft = drawing::Vec2{lowerLeft.x, lowerLeft.y};
       change.windowUpperRight = drawing::Vec2{upperRight.x, upperRight.y};
       Layout("AcadLayout.SetWindowToPlot");
-      document_->Live("AcadLayout.SetWindowToPlot").SetLayoutPlotSettings(name_, change);
+      ChangePlotSettings(*document_, document_->Live("AcadLayout.SetWindowToPlot"), name_, change);
     });
   }
 
@@ -42,7 +103,7 @@ class EngineLayout : public host::AcadLayout {
       Layout("AcadLayout.ConfigName");
       drawing::Drawing::PlotSettingsChange change;
       change.plotterConfig = name;
-      document_->Live("AcadLayout.ConfigName").SetLayoutPlotSettings(name_, change);
+      ChangePlotSettings(*document_, document_->Live("AcadLayout.ConfigName"), name_, change);
     });
   }
 
@@ -55,7 +116,7 @@ class EngineLayout : public host::AcadLayout {
       }
       drawing::Drawing::PlotSettingsChange change;
       change.plotType = plotType;
-      document_->Live("AcadLayout.PlotType").SetLayoutPlotSettings(name_, change);
+      ChangePlotSettings(*document_, document_->Live("AcadLayout.PlotType"), name_, change);
     });
   }
 
@@ -65,7 +126,7 @@ class EngineLayout : public host::AcadLayout {
 
  private:
   const drawing::Layout& Layout(const char* member) const {
-    const drawing::Layout* layout = document_->Live(member).FindLayout(name_);
+    const drawing::Layout* layout = FindHostLayout(*document_, document_->Live(member), name_);
     if (!layout) {
       throw host::HostError(std::string(member) + ": the layout \"" + name_ + "\" is gone");
     }
@@ -83,15 +144,16 @@ class EnginePlot : public host::AcadPlot {
   bool PlotToFile(const std::string& plotFile) override {
     return HostCall("AcadPlot.PlotToFile", [&] {
       const drawing::Drawing& drawing = document_->Live("AcadPlot.PlotToFile");
-      const drawing::Layout* layout = drawing.ActiveLayout();
+      const drawing::Layout* layout = ActiveHostLayout(*document_, drawing);
       if (!layout) {
         throw host::HostError("AcadPlot.PlotToFile: " + drawing.FullName().string() +
                               " has no layout to plot");
       }
-      const bool model = layout->blockName == drawing.ModelSpace().blockName;
+      const bool model = IsModelLayout(drawing, *layout);
       return PlotLayoutToFile(
           drawing, *layout, plotFile,
-          &document_->Index(model ? drawing::SpaceKind::kModel : drawing::SpaceKind::kPaper));
+          &document_->Index(model ? drawing::SpaceKind::kModel : drawing::SpaceKind::kPaper),
+          &document_->Index(drawing::SpaceKind::kModel));
     });
   }
 
@@ -104,11 +166,13 @@ class EnginePreferences : public host::AcadDatabasePreferences {
   explicit EnginePreferences(std::shared_ptr<DocumentState> document)
       : document_(std::move(document)) {}
 
-  // Any non-zero value shows lineweights, 0 hides them ($LWDISPLAY is a switch).
+  // Any non-zero value shows lineweights, 0 hides them ($LWDISPLAY is a switch). A drawing of a
+  // version without lineweights (R12) plots every line thin and keeps nothing.
   void SetLineweight(int lineweight) override {
     HostCall("AcadDatabasePreferences.Lineweight", [&] {
-      document_->Live("AcadDatabasePreferences.Lineweight")
-          .SetHeaderVariable("$LWDISPLAY", {dxf::NewTag::Integer(290, lineweight != 0 ? 1 : 0)});
+      drawing::Drawing& drawing = document_->Live("AcadDatabasePreferences.Lineweight");
+      if (drawing.File().VersionNumber() <= kLastVersionWithoutLayouts) return;
+      drawing.SetHeaderVariable("$LWDISPLAY", {dxf::NewTag::Integer(290, lineweight != 0 ? 1 : 0)});
     });
   }
 
@@ -128,6 +192,8 @@ class EngineLayer : public host::AcadLayer {
         throw host::HostError("AcadLayer.Lineweight: " + std::to_string(lineweight) +
                               " is not a lineweight (-3 to 211)");
       }
+      // R12 layers have no lineweight to set.
+      if (drawing.File().VersionNumber() <= kLastVersionWithoutLayouts) return;
       drawing.SetLayerLineweight(name_, lineweight);
     });
   }
@@ -161,7 +227,7 @@ class EngineLayers : public host::AcadLayers {
 
 std::shared_ptr<host::AcadLayout> MakeActiveLayout(std::shared_ptr<DocumentState> document) {
   const drawing::Drawing& drawing = document->Live("AcadDocument.ActiveLayout");
-  const drawing::Layout* layout = drawing.ActiveLayout();
+  const drawing::Layout* layout = ActiveHostLayout(*document, drawing);
   if (!layout) {
     throw host::HostError("AcadDocument.ActiveLayout: " + drawing.FullName().string() +
                           " has no layout for its active space");

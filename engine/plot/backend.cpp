@@ -59,32 +59,45 @@ void RecordingBackend::Layer(const std::string& name) { layer = name; }
 void RecordingBackend::Polyline(std::span<const Vec2> points, Rgb colour, double lineweightMm) {
   polylines.push_back({std::vector<Vec2>(points.begin(), points.end()), colour, lineweightMm});
   layers.push_back(layer);
+  viewportOf.push_back(currentViewport);
 }
 
 void RecordingBackend::Curve(const EllipticArc& arc, Rgb colour, double lineweightMm) {
   curves.push_back({arc, colour, lineweightMm});
   layers.push_back(layer);
+  viewportOf.push_back(currentViewport);
 }
 
 void RecordingBackend::Dot(const Vec2& at, Rgb colour, double /*lineweightMm*/) {
   dots.push_back({at, colour});
   layers.push_back(layer);
+  viewportOf.push_back(currentViewport);
 }
 
 void RecordingBackend::FilledPolygon(const std::vector<Ring>& rings, Rgb colour) {
   polygons.push_back({rings, colour});
   layers.push_back(layer);
+  viewportOf.push_back(currentViewport);
 }
 
 void RecordingBackend::Text(const TextRun& run) {
   texts.push_back(run);
   layers.push_back(layer);
+  viewportOf.push_back(currentViewport);
 }
 
 void RecordingBackend::Image(const std::array<Vec2, 4>& corners, const std::string& path) {
   images.push_back({corners, path});
   layers.push_back(layer);
+  viewportOf.push_back(currentViewport);
 }
+
+void RecordingBackend::BeginViewport(std::size_t /*number*/, const std::array<Vec2, 4>& corners) {
+  viewports.push_back(corners);
+  currentViewport = static_cast<int>(viewports.size()) - 1;
+}
+
+void RecordingBackend::EndViewport() { currentViewport = -1; }
 
 void RecordingBackend::EndPage() { ++pagesEnded; }
 

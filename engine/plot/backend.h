@@ -62,6 +62,25 @@ struct EllipticArc {
 // The arc as a polyline within `tolerance` (mm), from its start to its end.
 std::vector<Vec2> FlattenArc(const EllipticArc& arc, double tolerance = kCurveTolerance);
 
+// A property of a plotted page, for formats that carry metadata: a name, its value and the
+// category it is listed under.
+struct PageProperty {
+  std::string name;
+  std::string value;
+  std::string category;
+  friend bool operator==(const PageProperty&, const PageProperty&) = default;
+};
+
+// The names and category of the properties every plot file carries.
+inline constexpr const char* kPropertySourceDrawing = "Source drawing";
+inline constexpr const char* kPropertyFrame = "Frame";
+inline constexpr const char* kPropertyLayout = "Layout";
+inline constexpr const char* kPropertyPlotTime = "Plot time";
+inline constexpr const char* kPropertyPlottingProgram = "Plotting program";
+inline constexpr const char* kPlotCategory = "Plot";
+// The category of a frame's title-bar properties, added after a run that picked.
+inline constexpr const char* kTitleBarCategory = "Title bar";
+
 struct PageSetup {
   double widthMm = 0.0;
   double heightMm = 0.0;
@@ -72,6 +91,7 @@ struct PageSetup {
   // Millimetres of the real world per drawing unit ($INSUNITS), for formats that let a viewer
   // measure in the drawing's units.
   double millimetresPerUnit = 1.0;
+  std::vector<PageProperty> properties;  // in the order given
 };
 
 enum class TextAlignment { kLeft, kCenter, kRight };
@@ -118,6 +138,11 @@ class Backend {
   // A raster picture whose pixel rows run from corners[0] (bottom-left) to corners[1]
   // (bottom-right); corners[2] is top-right and corners[3] top-left. `path` is the image file.
   virtual void Image(const std::array<Vec2, 4>& corners, const std::string& path) = 0;
+  // The primitives up to EndViewport show model space through viewport `number` of the layout,
+  // whose part of the page has the corners given (bottom-left, bottom-right, top-right,
+  // top-left); they are already clipped to it. For formats that group what a viewport shows.
+  virtual void BeginViewport(std::size_t /*number*/, const std::array<Vec2, 4>& /*corners*/) {}
+  virtual void EndViewport() {}
   // Finishes the page; a back end writing a file writes it here and throws PlotError when it
   // cannot.
   virtual void EndPage() = 0;
@@ -157,9 +182,15 @@ class RecordingBackend : public Backend {
   void FilledPolygon(const std::vector<Ring>& rings, Rgb colour) override;
   void Text(const TextRun& run) override;
   void Image(const std::array<Vec2, 4>& corners, const std::string& path) override;
+  void BeginViewport(std::size_t number, const std::array<Vec2, 4>& corners) override;
+  void EndViewport() override;
   void EndPage() override;
 
   int pagesBegun = 0;
+  // Per viewport begun, its corners; per primitive, the viewport it lies in (-1 for none).
+  std::vector<std::array<Vec2, 4>> viewports;
+  std::vector<int> viewportOf;
+  int currentViewport = -1;
   std::string layer;                // the layer last set
   std::vector<std::string> layers;  // the layer of each primitive, in call order
   std::vector<CurveCall> curves;

@@ -33,6 +33,16 @@ std::string Serialise(const pugi::xml_document& document) {
   return out.str();
 }
 
+void AppendDwfProperties(pugi::xml_node manifest, const std::vector<PageProperty>& properties) {
+  auto list = manifest.append_child("dwf:Properties");
+  for (const PageProperty& property : properties) {
+    auto element = list.append_child("dwf:Property");
+    element.append_attribute("name") = property.name.c_str();
+    element.append_attribute("value") = property.value.c_str();
+    element.append_attribute("category") = property.category.c_str();
+  }
+}
+
 std::string PageTitle(const PageSetup& page) {
   return page.title.empty() ? std::string("Page 1") : page.title;
 }
@@ -53,6 +63,7 @@ std::string Manifest(const PageSetup& page, const std::string& pageId,
   interface.append_attribute("name") = "ePlot";
   interface.append_attribute("href") = "ePlot";
   interface.append_attribute("objectId") = kEPlotInterfaceId;
+  if (!page.properties.empty()) AppendDwfProperties(root, page.properties);
   auto section = root.append_child("dwf:Sections").append_child("dwf:Section");
   section.append_attribute("type") = kSectionType;
   section.append_attribute("name") = sectionName.c_str();

@@ -1,7 +1,9 @@
 #include "engine/plot/plot_frontend.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include "core/ascii_case.h"
 #include "engine/geometry/curve_math.h"
@@ -53,7 +55,7 @@ class FrontEnd {
  public:
   FrontEnd(const PlotSource& source, const Box& window, Backend& backend,
            const PlotOptions& options)
-      : source_(source), window_(window), backend_(backend), options_(options) {}
+      : source_(source), window_(window), clip_(window), backend_(backend), options_(options) {}
 
   PlotReport Run() {
     PageSetup page;
@@ -63,7 +65,11 @@ class FrontEnd {
     page.title = options_.title;
     page.sourceName = options_.sourceName;
     page.millimetresPerUnit = options_.millimetresPerUnit;
+    page.properties = options_.properties;
     backend_.BeginPage(page);
+    // Viewports first, so that the layout's own lines and texts lie over what they show.
+    const std::vector<PlotViewport> viewports = source_.Viewports();
+    for (std::size_t i = 0; i < viewports.size(); ++i) Viewport(viewports[i], i);
     const Context top;
     source_.VisitSpace(window_, [&](const PlotEntity& entity) { Entity(entity, top); });
     backend_.EndPage();
@@ -72,6 +78,59 @@ class FrontEnd {
 
  private:
   Vec2 Paper(const Vec2& p) const { return {p.x - window_.minX, p.y - window_.minY}; }
+
+  // Model space through the viewport's view, clipped to the viewport's rectangle (and the
+  // window). A viewport without area, without a view height or outside the window shows nothing.
+  void Viewport(const PlotViewport& viewport, std::size_t number) {
+    Box rectangle;
+    rectangle.Extend(
+        Vec2{viewport.centre.x - 0.5 * viewport.width, viewport.centre.y - 0.5 * viewport.height});
+    rectangle.Extend(
+        Vec2{viewport.centre.x + 0.5 * viewport.width, viewport.centre.y + 0.5 * viewport.height});
+    const Box clip{std::max(rectangle.minX, window_.minX), std::max(rectangle.minY, window_.minY),
+                   std::min(rectangle.maxX, window_.maxX), std::min(rectangle.maxY, window_.maxY)};
+    const double scale = viewport.height / viewport.viewHeight;
+    if (!(clip.maxX > clip.minX) || !(clip.maxY > clip.minY) || !std::isfinite(scale) ||
+        !(scale > 0.0)) {
+      return;
+    }
+    // paper = centre + scale·(R(twist)·(m - target) - viewCentre)
+    const Affine2D toPaper = geometry::Compose(
+        Affine2D::Translation(viewport.centre.x - scale * viewport.viewCentre.x,
+                              viewport.centre.y - scale * viewport.viewCentre.y),
+        geometry::Compose(
+            Affine2D::Scaling(scale, scale),
+            geometry::Compose(Affine2D::Rotation(viewport.twistDegrees),
+                              Affine2D::Translation(-viewport.target.x, -viewport.target.y))));
+    const std::optional<Affine2D> toModel = toPaper.Inverse();
+    if (!toModel) return;
+    Box model;
+    for (const Vec2& corner : {Vec2{clip.minX, clip.minY}, Vec2{clip.maxX, clip.minY},
+                               Vec2{clip.maxX, clip.maxY}, Vec2{clip.minX, clip.maxY}}) {
+      model.Extend(toModel->Apply(corner));
+    }
+    std::array<Vec2, 4> corners = {Paper({clip.minX, clip.minY}), Paper({clip.maxX, clip.minY}),
+                                   Paper({clip.maxX, clip.maxY}), Paper({clip.minX, clip.maxY})};
+    backend_.BeginViewport(number, corners);
+    layerSet_ = false;  // each viewport starts its layers afresh
+    clip_ = clip;
+    frozenHere_ = &viewport.frozenLayers;
+    Context inside;
+    inside.transform = toPaper;
+    inside.identity = false;
+    source_.VisitModelSpace(model, [&](const PlotEntity& entity) { Entity(entity, inside); });
+    clip_ = window_;
+    frozenHere_ = nullptr;
+    layerSet_ = false;
+    backend_.EndViewport();
+  }
+
+  // Whether the viewport being drawn freezes layer `name`.
+  bool FrozenInViewport(std::string_view name) const {
+    if (!frozenHere_) return false;
+    return std::any_of(frozenHere_->begin(), frozenHere_->end(),
+                       [&](const std::string& frozen) { return EqualsNoCase(frozen, name); });
+  }
 
   Rgb ResolveColour(const PlotEntity& entity, const PlotLayer& layer, const Context& context) {
     if (entity.trueColour >= 0) return TrueColour(entity.trueColour);
@@ -112,7 +171,8 @@ class FrontEnd {
     const bool onReferenceLayer = context.depth > 0 && entity.layer == "0";
     const PlotLayer layer = onReferenceLayer ? context.layer : source_.Layer(entity.layer);
     const std::string_view layerName = onReferenceLayer ? context.layerName : entity.layer;
-    if (layer.frozen) return;  // a frozen layer hides a reference's whole contents too
+    // A frozen layer hides a reference's whole contents too.
+    if (layer.frozen || FrozenInViewport(layerName)) return;
     const Rgb colour = OnWhitePaper(ResolveColour(entity, layer, context));
     const int lineweight = ResolveLineweight(entity, layer, context);
 
@@ -178,7 +238,7 @@ class FrontEnd {
     }
     Box box;
     ExtendByEllipseArc(box, centre, p, q, start, sweep);
-    if (!window_.Contains(box)) return false;
+    if (!clip_.Contains(box)) return false;
     // The principal axes: u (major) and v at parameter offset t0.
     const double t0 = 0.5 * std::atan2(2.0 * Dot(p, q), Dot(p, p) - Dot(q, q));
     const Vec2 u = p * std::cos(t0) + q * std::sin(t0);
@@ -242,7 +302,7 @@ class FrontEnd {
       if (!context.identity) at = context.transform.Apply(at);
       Box spot;
       spot.Extend(at);
-      if (window_.Contains(spot)) backend_.Dot(Paper(at), colour, lineweightMm);
+      if (clip_.Contains(spot)) backend_.Dot(Paper(at), colour, lineweightMm);
       return;
     }
     if (!context.identity) {
@@ -283,7 +343,7 @@ class FrontEnd {
   }
 
   void Stroke(std::span<const Vec2> points, Rgb colour, double lineweightMm) {
-    for (auto& run : ClipPolyline(points, window_)) {
+    for (auto& run : ClipPolyline(points, clip_)) {
       for (Vec2& p : run) p = Paper(p);
       backend_.Polyline(run, colour, lineweightMm);
     }
@@ -292,7 +352,7 @@ class FrontEnd {
   void Fill(const std::vector<geometry::Ring>& rings, Rgb colour) {
     std::vector<Ring> kept;
     for (const auto& ring : rings) {
-      Ring clipped = ClipRing(ring, window_);
+      Ring clipped = ClipRing(ring, clip_);
       if (clipped.empty()) continue;
       for (Vec2& p : clipped) p = Paper(p);
       kept.push_back(std::move(clipped));
@@ -305,7 +365,7 @@ class FrontEnd {
       if (line.text.empty()) continue;
       Box box;
       for (const Vec2& corner : geometry::TextLineCorners(line)) box.Extend(corner);
-      if (!window_.Intersects(box)) continue;
+      if (!clip_.Intersects(box)) continue;
       TextRun run;
       run.text = line.text;
       run.position = Paper(line.anchor);
@@ -332,7 +392,7 @@ class FrontEnd {
                                          Vec2{origin.x + v.x, origin.y + v.y}};
     Box box;
     for (const Vec2& corner : corners) box.Extend(corner);
-    if (!window_.Intersects(box)) return;
+    if (!clip_.Intersects(box)) return;
     std::array<Vec2, 4> paper;
     for (std::size_t i = 0; i < 4; ++i) paper[i] = Paper(corners[i]);
     backend_.Image(paper, image.path);
@@ -340,6 +400,8 @@ class FrontEnd {
 
   const PlotSource& source_;
   Box window_;
+  Box clip_;  // what is drawn is clipped to this: the window, or a viewport's part of it
+  const std::vector<std::string>* frozenHere_ = nullptr;  // of the viewport being drawn
   Backend& backend_;
   PlotOptions options_;
   PlotReport report_;
@@ -375,6 +437,9 @@ PlotResult PlotToFile(const PlotSource& source, const LayoutSettings& layoutSett
   options.title = layoutSettings.title.empty() ? layoutSettings.drawingName : layoutSettings.title;
   options.sourceName = layoutSettings.drawingName;
   options.millimetresPerUnit = MillimetresPerUnit(layoutSettings.insertionUnits);
+  for (const auto& [name, value] : layoutSettings.properties) {
+    options.properties.push_back({name, value, kPlotCategory});
+  }
   if (EndsWithSvg(path)) {
     SvgBackend svg(path, layoutSettings.maxFileBytes);
     PlotReport report = PlotWindow(source, layoutSettings.windowLowerLeft,

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/geometry/shapes.h"
@@ -45,6 +46,7 @@ struct PlotOptions {
   std::string title;       // passed to the back end's page
   std::string sourceName;  // the source drawing's file name, passed to the back end's page
   double millimetresPerUnit = 1.0;
+  std::vector<PageProperty> properties;  // passed to the back end's page
   long long maxEntities = kMaxPlotEntities;
 };
 
@@ -72,7 +74,9 @@ struct LayoutSettings {
   bool lineweightDisplay = false;
   std::string drawingName;  // the source drawing's file name, recorded in the plot file
   std::string title;        // the page's title; the drawing's name when empty
-  int insertionUnits = 0;   // $INSUNITS of the drawing
+  // The file's properties, each in the category kPlotCategory: (name, value) in order.
+  std::vector<std::pair<std::string, std::string>> properties;
+  int insertionUnits = 0;                          // $INSUNITS of the drawing
   std::uint64_t maxFileBytes = kMaxPlotFileBytes;  // the plot file stops with PlotError beyond
 };
 

@@ -1,6 +1,6 @@
 // What the plot front end needs to know of a drawing: the entities of the plotted space that meet
 // a box, the layers' plot properties, the blocks that block references name, and the font of a
-// text style.
+// text style, and for a paper space the viewports it shows model space through.
 //
 // A PlotSource is a read-only view that the host adapter implements over its drawing model (and
 // tests over a handful of hand-made entities). It hands out shapes by pointer; they must stay
@@ -49,6 +49,20 @@ struct PlotEntity {
 
 using EntityVisitor = std::function<void(const PlotEntity&)>;
 
+// A viewport of a paper layout: a rectangle of paper space showing model space through a view.
+// A model point m shows at centre + (height / viewHeight)·(R(twist)·(m - target) - viewCentre)
+// in paper space, R(twist) turning counterclockwise.
+struct PlotViewport {
+  geometry::Vec2 centre;  // of the rectangle, paper space units
+  double width = 0.0;
+  double height = 0.0;
+  geometry::Vec2 viewCentre;  // the view's centre, relative to the target, turned by the twist
+  geometry::Vec2 target;      // model space
+  double viewHeight = 0.0;    // model space units across the rectangle's height
+  double twistDegrees = 0.0;
+  std::vector<std::string> frozenLayers;  // layers frozen in this viewport only
+};
+
 class PlotSource {
  public:
   virtual ~PlotSource() = default;
@@ -64,6 +78,12 @@ class PlotSource {
 
   // The plot properties of layer `name`; a layer without a record plots with the defaults.
   virtual PlotLayer Layer(std::string_view name) const = 0;
+
+  // The viewports the plotted space shows model space through (none for model space), and the
+  // model space entities whose extents meet `box` (model space units), in drawing order.
+  virtual std::vector<PlotViewport> Viewports() const { return {}; }
+  virtual void VisitModelSpace(const geometry::Box& /*box*/, const EntityVisitor& /*visit*/) const {
+  }
 
   // The font name a text of style `styleName` is written with.
   virtual std::string FontName(std::string_view /*styleName*/) const { return "Arial"; }

@@ -42,6 +42,12 @@ TEST(Arguments, PlotTakesAWindowAndAnOutput) {
   EXPECT_EQ(plot.x2, 30);
   EXPECT_EQ(plot.y2, 40);
   EXPECT_FALSE(plot.activeLayout);
+  EXPECT_TRUE(plot.haveWindow);
+  // A named layout may go without a window: its extents are plotted.
+  const auto layout = std::get<PlotOptions>(
+      ParseArguments({"plot", "d.dxf", "--layout", "Sheet 1", "--output", "o.svg"}));
+  EXPECT_EQ(layout.layout, "Sheet 1");
+  EXPECT_FALSE(layout.haveWindow);
 }
 
 TEST(Arguments, HelpIsAskedForPerCommand) {
@@ -67,6 +73,9 @@ TEST(Arguments, UsageErrorsNameTheArgumentAtFault) {
       {{"plot", "a.dxf", "--window", "1,2,3,x", "--output", "o.svg"}, "\"1,2,3,x\""},
       {{"plot", "a.dxf", "--window", "1,2,3,4,5", "--output", "o.svg"}, "\"1,2,3,4,5\""},
       {{"plot", "a.dxf", "--window", "1,2,3,4", "--output", "o.pdf"}, ".svg or .dwf"},
+      {{"plot", "a.dxf", "--output", "o.svg", "--layout"}, "--layout needs a layout name"},
+      {{"plot", "a.dxf", "--output", "o.svg", "--layout="}, "--layout needs a layout name"},
+      {{"plot", "a.dxf", "--layout", "L", "--active-layout", "--output", "o.svg"}, "give one"},
   };
   for (const auto& [arguments, message] : cases) {
     const Command command = ParseArguments(arguments);

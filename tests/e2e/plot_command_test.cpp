@@ -114,5 +114,55 @@ TEST_F(PlotCommandTest, SvgOfASignedDrawingFindsThePictureFromAnotherFolder) {
   EXPECT_EQ(href, expected);
 }
 
+TEST_F(PlotCommandTest, ALayoutPlotsItsOwnSpaceAndItsViewportsThroughTheirViews) {
+  ASSERT_THAT(Python(std::string(KORVELIN_E2E_DIR) + "/layouts_drawing.py",
+                     Quoted(folder_ / "layouts.dxf")),
+              ::testing::IsEmpty());
+  struct Case {
+    const char* arguments;
+    double width;
+    double height;
+    std::set<std::string> texts;
+  };
+  // Layout1's viewport shows the model space around (100, 100) at 1:1 centred at (150, 110),
+  // without its frozen layer and without what lies outside its view.
+  const std::vector<Case> cases = {
+      {"--layout Layout1 --output l1.dwf", 297, 210, {"PAPER NOTE", "MODEL TEXT"}},
+      {"--active-layout --window 0,0,297,210 --output active.dwf",
+       297,
+       210,
+       {"PAPER NOTE", "MODEL TEXT"}},
+      {"--layout layout2 --output l2.dwf", 200, 100, {"SECOND LAYOUT"}},
+      {"--layout Model --window 0,0,2000,2000 --output model.dwf",
+       2000,
+       2000,
+       {"MODEL TEXT", "HIDDEN TEXT", "FAR AWAY"}},
+      {"--layout Layout1 --output l1.svg", 297, 210, {"PAPER NOTE", "MODEL TEXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    ASSERT_EQ(Korvelin(std::string("plot layouts.dxf ") + c.arguments), 0) << stderr_;
+    const std::string arguments = c.arguments;
+    const std::string output = arguments.substr(arguments.rfind(' ') + 1);
+    double width = 0.0, height = 0.0;
+    const std::vector<PlacedText> texts = output.ends_with(".svg")
+                                              ? SvgTexts(folder_ / output, width, height)
+                                              : DwfTexts(folder_ / output, width, height);
+    EXPECT_NEAR(width, c.width, 1e-9);
+    EXPECT_NEAR(height, c.height, 1e-9);
+    std::set<std::string> names;
+    for (const PlacedText& text : texts) {
+      names.insert(text.text);
+      if (text.text == "MODEL TEXT" && c.width == 297) {
+        EXPECT_NEAR(text.x, 140.0, 1e-3);  // (90, 105) in model space
+        EXPECT_NEAR(text.y, 115.0, 1e-3);
+      }
+    }
+    EXPECT_EQ(names, c.texts);
+  }
+  EXPECT_EQ(Korvelin("plot layouts.dxf --layout Layout9 --output x.dwf"), 1);
+  EXPECT_THAT(stderr_, ::testing::HasSubstr("no layout \"Layout9\"; its layouts are: \"Model\""));
+}
+
 }  // namespace
 }  // namespace korvelin::e2e

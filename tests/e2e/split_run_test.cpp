@@ -187,5 +187,34 @@ TEST_F(SplitRunTest, SigningSavesThePlotSettingsTheSplitMade) {
   EXPECT_THAT(saved, Contains(StartsWith("image ")));
 }
 
+TEST_F(SplitRunTest, AnR12DrawingSplitsEveryFrameAndIsSavedWithOnlyWhatR12Has) {
+  // The example as R12: no layout objects, no lineweights, no multi-line texts.
+  const std::string script = std::string(KORVELIN_E2E_DIR) + "/r12_example.py";
+  ASSERT_THAT(
+      Python(script, Quoted(folder_ / "example.dxf") + " " + Quoted(folder_ / "example.dxf")),
+      ::testing::IsEmpty());
+  const std::string r12 = ReadBytes(folder_ / "example.dxf");
+  ASSERT_NE(r12.find("AC1009"), std::string::npos);
+  ASSERT_EQ(r12.find("LAYOUT"), std::string::npos);
+
+  RunAndLoad("run example.dxf --config PickConfig.xml --pick --split");
+  EXPECT_EQ(CheckFramesAndTheirFiles({}).size(), 2u);
+  EXPECT_EQ(ReadBytes(folder_ / "example.dxf"), r12);
+
+  // Signing fails where R12 cannot hold the sign (multi-line text), and what is saved is still
+  // an R12 drawing: none of the split's plot settings, lineweights or objects went into it.
+  EXPECT_EQ(Korvelin("run example.dxf --config PickConfig.xml --pick --sign --split --signs "
+                     "signs.xml --output result.xml"),
+            1);
+  EXPECT_THAT(stderr_, ::testing::HasSubstr("AC1009"));
+  ASSERT_TRUE(result_.load_file((folder_ / "result.xml").c_str()));
+  EXPECT_EQ(CheckFramesAndTheirFiles({}).size(), 2u);
+  const std::string saved = ReadBytes(folder_ / "example.dxf");
+  for (const char* absent : {"OBJECTS", "LAYOUT", "$LWDISPLAY", "\n370\n", "AcDb"}) {
+    EXPECT_EQ(saved.find(absent), std::string::npos) << absent;
+  }
+  EXPECT_THAT(Python(KORVELIN_CHECK_SAVED, Quoted(folder_ / "example.dxf")), Contains("audit 0"));
+}
+
 }  // namespace
 }  // namespace korvelin::e2e

@@ -48,6 +48,13 @@ class FakePlotSource : public PlotSource {
     return true;
   }
 
+  std::vector<PlotViewport> Viewports() const override { return viewports; }
+
+  void VisitModelSpace(const geometry::Box& box, const EntityVisitor& visit) const override {
+    modelBoxes.push_back(box);
+    for (const PlotEntity& entity : model) visit(entity);
+  }
+
   PlotLayer Layer(std::string_view name) const override {
     const auto found = layers.find(std::string(name));
     return found == layers.end() ? PlotLayer{} : found->second;
@@ -58,6 +65,10 @@ class FakePlotSource : public PlotSource {
   }
 
   std::vector<PlotEntity> space;
+  // For a paper space: its viewports and the model space they show.
+  std::vector<PlotViewport> viewports;
+  std::vector<PlotEntity> model;
+  mutable std::vector<geometry::Box> modelBoxes;  // the box of each model space visit
   std::map<std::string, Block> blocks;
   std::map<std::string, PlotLayer> layers;
   mutable int spaceVisits = 0;

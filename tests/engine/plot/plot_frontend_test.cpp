@@ -438,5 +438,47 @@ TEST(PlotWindow, KeepsCurvesThatFitAsCurvesThroughAnyTransformAndPointsAsDots) {
   EXPECT_EQ(backend.layers.back(), "P");
 }
 
+TEST(PlotWindow, ViewportsShowModelSpaceThroughTheirViewClippedUnderTheLayoutsOwnLines) {
+  FakePlotSource source;
+  source.Add(Line(0, 0, 100, 0), "BORDER");  // the layout's own line
+  // A viewport of 40 x 20 at (50, 50) showing model space around (1000, 500) at 1:2, a quarter
+  // turn counterclockwise, with layer HIDDEN frozen in it.
+  PlotViewport viewport;
+  viewport.centre = {50, 50};
+  viewport.width = 40;
+  viewport.height = 20;
+  viewport.target = {1000, 500};
+  viewport.viewCentre = {0, 0};
+  viewport.viewHeight = 40;
+  viewport.twistDegrees = 90;
+  viewport.frozenLayers = {"hidden"};
+  source.viewports = {viewport};
+  source.Add(source.model, Line(1000, 500, 1010, 500), "PART");  // 10 along x: 5 up on paper
+  source.Add(source.model, Line(1000, 500, 1000, 100),
+             "PART");  // far down: turned to the right, cut there
+  source.Add(source.model, Line(1000, 500, 1010, 510), "HIDDEN");
+  PlotViewport off = viewport;  // wholly outside the window: nothing of it is asked for
+  off.centre = {500, 500};
+  source.viewports.push_back(off);
+
+  const RecordingBackend backend = Plot(source);
+  ASSERT_EQ(backend.viewports.size(), 1u);
+  ExpectPoint(backend.viewports[0][0], 30, 40);
+  ExpectPoint(backend.viewports[0][2], 70, 60);
+  ASSERT_EQ(source.modelBoxes.size(), 1u);
+  EXPECT_NEAR(source.modelBoxes[0].minX, 980, 1e-9);  // the rectangle back in model space
+  EXPECT_NEAR(source.modelBoxes[0].maxY, 540, 1e-9);
+  ASSERT_EQ(backend.polylines.size(), 3u);
+  ExpectPoint(backend.polylines[0].points.front(), 50, 50);
+  ExpectPoint(backend.polylines[0].points.back(), 50, 55);
+  ExpectPoint(backend.polylines[1].points.back(), 70, 50);  // clipped to the viewport
+  EXPECT_EQ(backend.viewportOf[0], 0);
+  EXPECT_EQ(backend.viewportOf[1], 0);
+  // The layout's own line comes after, outside any viewport.
+  ExpectPoint(backend.polylines[2].points.back(), 100, 0);
+  EXPECT_EQ(backend.viewportOf[2], -1);
+  EXPECT_EQ(backend.layers, (std::vector<std::string>{"PART", "PART", "BORDER"}));
+}
+
 }  // namespace
 }  // namespace korvelin::engine::plot
