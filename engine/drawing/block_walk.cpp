@@ -99,29 +99,28 @@ void Drawing::WalkBlockReference(EntityId id, const std::function<void(const Vis
 
 geometry::Box Drawing::ShapeBox(EntityId id) const {
   geometry::Shape scratch;
-  return ShapeExtents(ShapeOf(id, scratch));
+  return ShapeExtents(entities_.ShapeOf(id, scratch));
 }
 
 geometry::Box Drawing::Extents(EntityId id) const { return EntityBox(id, 1); }
 
 geometry::Box Drawing::EntityBox(EntityId id, int depth) const {
   geometry::Shape scratch;
-  const geometry::Shape& shape = ShapeOf(id, scratch);
+  const geometry::Shape& shape = entities_.ShapeOf(id, scratch);
   const auto* ins = std::get_if<geometry::InsertShape>(&shape);
   if (ins == nullptr) return ShapeExtents(shape);
   // Attributes count even when the block is missing or empty.
   geometry::Box out;
-  for (EntityId a : AttributeIds(id)) out.Extend(ShapeBox(a));
+  for (EntityId a : entities_.AttributeIds(id)) out.Extend(ShapeBox(a));
   const BlockDef* block = FindBlock(ins->blockName);
   if (block == nullptr) return out;
-  const bool dimension = slots_[id] != kNoEntity ? GetEntity(id).type == "DIMENSION"
-                                                 : sources_[id]->type == "DIMENSION";
+  const bool dimension = entities_.IsDimension(id);
   out.Extend(ArrayBox(dimension, *ins, block->basePoint, BlockBox(*block, depth)));
   return out;
 }
 
 void Drawing::PrepareConcurrentExtents() const {
-  for (const BlockDef& block : blocks_) BlockBox(block, 1);
+  for (const BlockDef& block : blocks_.All()) BlockBox(block, 1);
 }
 
 geometry::Box Drawing::BlockBox(const BlockDef& b, int depth) const {

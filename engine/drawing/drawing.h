@@ -1,6 +1,12 @@
 // A DXF drawing opened by the embedded host: the typed model over the file's tags, the edits
 // made to it, and saving through the lossless writer.
 //
+// The Drawing only ties its parts together, each the model of one part of the file: the header
+// (header_variables.h), the tables with the text styles' fonts (symbol_tables.h), the blocks
+// (block_table.h), the layouts (layout_table.h), the objects and classes (object_store.h) and
+// the entities (entity_store.h). The changes to the file's own tags all go to one RecordEdits;
+// the handles, the modified flag and the per-block box cache stay here.
+//
 // Open reads and scans the file (dxf::DxfFile), groups it (dxf::Structure) and decodes header
 // values, layers, blocks, layouts and the active view; each entity with its shape is decoded
 // when first asked for and kept from then on. Edits do
@@ -13,7 +19,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -23,7 +28,14 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/drawing/block_table.h"
+#include "engine/drawing/entity_store.h"
+#include "engine/drawing/header_variables.h"
+#include "engine/drawing/layout_table.h"
+#include "engine/drawing/object_store.h"
+#include "engine/drawing/record_edits.h"
 #include "engine/drawing/records.h"
+#include "engine/drawing/symbol_tables.h"
 #include "engine/dxf/dxf_file.h"
 #include "engine/dxf/lossless_writer.h"
 #include "engine/dxf/structure.h"
@@ -34,7 +46,6 @@
 namespace korvelin::engine::drawing {
 
 using dxf::NewTag;
-class TextStyles;
 
 // How deep Extents and WalkBlockReference follow nested block references by default.
 inline constexpr int kMaxBlockDepth = 64;
@@ -78,7 +89,7 @@ class Drawing {
 
   // ---- Layers ----
   // Layers with a LAYER record, in table order.
-  const std::vector<Layer>& Layers() const { return layers_; }
+  const std::vector<Layer>& Layers() const { return tables_.Layers(); }
   // Case-insensitive; nullptr when there is no LAYER record.
   const Layer* FindLayer(std::string_view name) const;
   // The layer's values, or defaults (colour 7, on, thawed, plotted) named `name` when the layer
@@ -90,24 +101,19 @@ class Drawing {
   // ---- Blocks, spaces, layouts, view ----
   // Case-insensitive; nullptr when absent.
   const BlockDef* FindBlock(std::string_view name) const;
-  const std::vector<BlockDef>& Blocks() const { return blocks_; }
-  const Space& ModelSpace() const { return modelSpace_; }
+  const std::vector<BlockDef>& Blocks() const { return blocks_.All(); }
+  const Space& ModelSpace() const { return entities_.ModelSpace(); }
   // The active paper space (*Paper_Space, entities with 67 1).
-  const Space& PaperSpace() const { return paperSpace_; }
+  const Space& PaperSpace() const { return entities_.PaperSpace(); }
   // Layouts in file order (empty for R12).
-  const std::vector<Layout>& Layouts() const { return layouts_; }
+  const std::vector<Layout>& Layouts() const { return layouts_.All(); }
   const Layout* FindLayout(std::string_view name) const;  // case-insensitive
   // The layout of the active space: "Model" when TileMode(), else the one on *Paper_Space.
   const Layout* ActiveLayout() const;
   // The VPORT *Active values (defaults when there is none).
-  const View& ActiveView() const { return view_; }
+  const View& ActiveView() const { return tables_.ActiveView(); }
 
-  struct PlotSettingsChange {
-    std::optional<Vec2> windowLowerLeft;
-    std::optional<Vec2> windowUpperRight;
-    std::optional<std::string> plotterConfig;
-    std::optional<int> plotType;
-  };
+  using PlotSettingsChange = drawing::PlotSettingsChange;
   // Changes plot settings of the layout named `layoutName` (case-insensitive). Throws
   // dxf::DxfError when there is no such layout.
   void SetLayoutPlotSettings(std::string_view layoutName, const PlotSettingsChange& change);
@@ -120,7 +126,7 @@ class Drawing {
   // the Drawing is destroyed. Throws std::out_of_range for an unknown id, dxf::DxfError for an
   // entity whose tags hold a bad number.
   const Entity& GetEntity(EntityId id) const;
-  std::size_t EntityCount() const { return sources_.size(); }
+  std::size_t EntityCount() const { return entities_.Count(); }
   // The DXF type and the layer of entity `id`, the same as GetEntity(id).type and .layer, read
   // from its tags without decoding and keeping the whole entity: for filters over every entity.
   // Throw like GetEntity.
@@ -163,8 +169,8 @@ class Drawing {
   // A fresh handle above every handle of the file and of this session ($HANDSEED and up).
   std::uint64_t NewHandle();
   // Handles of the *Model_Space and *Paper_Space BLOCK_RECORDs (0 in R12).
-  std::uint64_t ModelSpaceRecordHandle() const { return modelSpace_.recordHandle; }
-  std::uint64_t PaperSpaceRecordHandle() const { return paperSpace_.recordHandle; }
+  std::uint64_t ModelSpaceRecordHandle() const { return ModelSpace().recordHandle; }
+  std::uint64_t PaperSpaceRecordHandle() const { return PaperSpace().recordHandle; }
   // Adds an entity made of `tags` (starting with `0 TYPE`, with its 5 handle and 330 owner) at
   // the end of model space or the active paper space, decodes it and returns its id. Throws
   // dxf::DxfError when the tags do not start with a 0 tag.
@@ -182,7 +188,7 @@ class Drawing {
   // object of that handle was added.
   void ReplaceAddedObject(std::uint64_t handle, std::vector<NewTag> tags);
   // Handle of the root DICTIONARY (the first object), 0 when there is none.
-  std::uint64_t RootDictionaryHandle() const { return rootDictionary_; }
+  std::uint64_t RootDictionaryHandle() const { return objects_.RootDictionary(); }
   // The handle a DICTIONARY (read or added) maps `name` to, or nullopt.
   std::optional<std::uint64_t> FindDictionaryEntry(std::uint64_t dictionary,
                                                    std::string_view name) const;
@@ -209,47 +215,28 @@ class Drawing {
  private:
   Drawing(dxf::DxfFile file, std::filesystem::path fullName);
   void Load();
-  // Views of the record's tags, into `out`.
-  void TagViews(const dxf::Record& r, std::vector<dxf::TagValue>& out) const;
-  // For a POLYLINE, views of each follower's tags; else empty.
-  std::vector<std::vector<dxf::TagValue>> VertexViews(const dxf::Record& r) const;
-  // Decodes the file entity `id` from its records into `out` without keeping it.
-  void DecodeFileEntity(EntityId id, Entity& out) const;
-  // The ids of the ATTRIBs of file INSERT `id` (they follow it); empty for anything else.
-  std::vector<EntityId> AttributeIds(EntityId id) const;
-  // The shape of entity `id`: the kept entity's, else decoded from its tags alone into
-  // `scratch`, which is cheaper than decoding the whole entity. Throws like GetEntity.
-  const geometry::Shape& ShapeOf(EntityId id, geometry::Shape& scratch) const;
   // The box of entity `id` met `depth` levels deep: block references through their blocks.
   geometry::Box EntityBox(EntityId id, int depth) const;
-  std::string ImagePath(std::uint64_t handle) const;
   geometry::Box ShapeBox(EntityId id) const;
   geometry::Box BlockBox(const BlockDef& block, int depth) const;
-  struct AddedObject;
-  struct State;
 
+  // The parts refer to file_ and structure_, so they are declared after them.
   dxf::DxfFile file_;
   dxf::Structure structure_;
   std::filesystem::path fullName_;
-
-  std::vector<Layer> layers_;
-  std::vector<BlockDef> blocks_;
-  Space modelSpace_;
-  Space paperSpace_;
-  std::vector<Layout> layouts_;
-  View view_;
-  // Per entity id: the record it is read from (nullptr for an added entity) and where its
-  // decoded Entity is kept (kNoEntity until GetEntity asks for it).
-  std::vector<const dxf::Record*> sources_;
-  mutable std::vector<EntityId> slots_;
-  mutable std::deque<Entity> entities_;
-  std::vector<EntityId> byHandle_;  // file entities with a handle, ordered by handle
-  mutable std::vector<dxf::TagValue> scratchTags_;
-  std::uint64_t rootDictionary_ = 0;
+  RecordEdits edits_;  // changes to the file's own tags, from every part
+  HeaderVariables header_;
+  SymbolTables tables_;
+  ObjectStore objects_;
+  EntityStore entities_;
+  BlockTable blocks_;
+  LayoutTable layouts_;
   std::uint64_t nextHandle_ = 1;
+  // The first free handle when the drawing was opened: $HANDSEED is rewritten only once a new
+  // handle was issued, so an unchanged save stays byte-identical even with a stale seed.
+  std::uint64_t openedNextHandle_ = 0;
+  bool modified_ = false;
   mutable std::map<std::string, geometry::Box> blockExtentsCache_;
-  std::unique_ptr<State> state_;
-  std::unique_ptr<TextStyles> textStyles_;  // gives decoded texts their styles' fonts
 };
 
 }  // namespace korvelin::engine::drawing
