@@ -128,8 +128,8 @@ TEST(CutShortDrawing, RunEndsWithAnErrorNamingTheDrawingAndLeavesTheFileAlone) {
     for (const auto& entry : fs::directory_iterator(folder.Path())) {
       names.push_back(entry.path().filename().string());
     }
-    EXPECT_THAT(names, ::testing::UnorderedElementsAre("example.dxf", "PickConfig.xml",
-                                                       "signature.png"));
+    EXPECT_THAT(names,
+                ::testing::UnorderedElementsAre("example.dxf", "PickConfig.xml", "signature.png"));
   }
 }
 

@@ -3,8 +3,8 @@
 // not a mapped drawing's still ends the process as it did.
 #include "engine/dxf/mapping_guard.h"
 
-#include <gmock/gmock.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/wait.h>

@@ -29,8 +29,13 @@ class DrawnEntitiesTest : public HostTest {
  protected:
   std::string Write(const std::string& name, const std::string& blocks,
                     const std::string& entities) {
-    const std::string dxf = Dxf({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1009"},
-                                 {0, "ENDSEC"}, {0, "SECTION"}, {2, "BLOCKS"}}) +
+    const std::string dxf = Dxf({{0, "SECTION"},
+                                 {2, "HEADER"},
+                                 {9, "$ACADVER"},
+                                 {1, "AC1009"},
+                                 {0, "ENDSEC"},
+                                 {0, "SECTION"},
+                                 {2, "BLOCKS"}}) +
                             blocks + Dxf({{0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}}) +
                             entities + Dxf({{0, "ENDSEC"}, {0, "EOF"}});
     const std::filesystem::path path = folder_ / name;
@@ -58,20 +63,34 @@ TEST_F(DrawnEntitiesTest, InvisibleEntitiesAreNeitherSelectedNorPlotted) {
   // Block B: a visible unit circle and an invisible one of radius 50. In model space: a visible
   // and an invisible TEXT, an invisible LINE, a visible INSERT of B at (100, 0) with a visible
   // and a hidden attribute (70 bit 1), and an invisible INSERT of B at (200, 0).
-  const std::string blocks =
-      Dxf({{0, "BLOCK"}, {8, "0"},    {2, "B"},   {70, "0"},  {10, "0"},      {20, "0"},
-           {0, "CIRCLE"}, {8, "0"},   {10, "0"},  {20, "0"},  {40, "1"},      {0, "CIRCLE"},
-           {8, "0"},      {60, "1"},  {10, "0"},  {20, "0"},  {40, "50"},     {0, "ENDBLK"},
-           {8, "0"}});
+  const std::string blocks = Dxf({{0, "BLOCK"},
+                                  {8, "0"},
+                                  {2, "B"},
+                                  {70, "0"},
+                                  {10, "0"},
+                                  {20, "0"},
+                                  {0, "CIRCLE"},
+                                  {8, "0"},
+                                  {10, "0"},
+                                  {20, "0"},
+                                  {40, "1"},
+                                  {0, "CIRCLE"},
+                                  {8, "0"},
+                                  {60, "1"},
+                                  {10, "0"},
+                                  {20, "0"},
+                                  {40, "50"},
+                                  {0, "ENDBLK"},
+                                  {8, "0"}});
   const std::string entities = Dxf({
-      {0, "TEXT"},   {8, "0"},      {10, "0"},    {20, "0"},     {40, "1"},    {1, "Shown"},
-      {0, "TEXT"},   {8, "0"},      {60, "1"},    {10, "0"},     {20, "0"},    {40, "1"},
-      {1, "Hidden"}, {0, "LINE"},   {8, "0"},     {60, "1"},     {10, "0"},    {20, "0"},
-      {11, "1"},     {21, "1"},     {0, "INSERT"}, {8, "0"},     {66, "1"},    {2, "B"},
-      {10, "100"},   {20, "0"},     {0, "ATTRIB"}, {8, "0"},     {10, "100"},  {20, "-2"},
-      {40, "1"},     {1, "Seen"},   {2, "A"},     {70, "0"},     {0, "ATTRIB"}, {8, "0"},
-      {10, "100"},   {20, "-50"},   {40, "1"},    {1, "Unseen"}, {2, "H"},     {70, "1"},
-      {0, "SEQEND"}, {8, "0"},      {0, "INSERT"}, {8, "0"},     {60, "1"},    {2, "B"},
+      {0, "TEXT"},   {8, "0"},    {10, "0"},     {20, "0"},     {40, "1"},     {1, "Shown"},
+      {0, "TEXT"},   {8, "0"},    {60, "1"},     {10, "0"},     {20, "0"},     {40, "1"},
+      {1, "Hidden"}, {0, "LINE"}, {8, "0"},      {60, "1"},     {10, "0"},     {20, "0"},
+      {11, "1"},     {21, "1"},   {0, "INSERT"}, {8, "0"},      {66, "1"},     {2, "B"},
+      {10, "100"},   {20, "0"},   {0, "ATTRIB"}, {8, "0"},      {10, "100"},   {20, "-2"},
+      {40, "1"},     {1, "Seen"}, {2, "A"},      {70, "0"},     {0, "ATTRIB"}, {8, "0"},
+      {10, "100"},   {20, "-50"}, {40, "1"},     {1, "Unseen"}, {2, "H"},      {70, "1"},
+      {0, "SEQEND"}, {8, "0"},    {0, "INSERT"}, {8, "0"},      {60, "1"},     {2, "B"},
       {10, "200"},   {20, "0"},
   });
   const std::string path = Write("invisible.dxf", blocks, entities);
