@@ -122,7 +122,11 @@ int BatchWorker(const std::vector<std::string>& arguments) {
   auto config = std::make_shared<config::PickConfig>();
   config->Init(ComponentConfigPath(configFile));
   auto names = std::make_shared<FrameNames>(application, config);
-  picker::Picker picker;
+  auto pickerObject = std::make_shared<picker::Picker>();
+  picker::Picker& picker = *pickerObject;
+  // The worker's process ends after this call: its end reclaims the run's memory at once.
+  KeepUntilProcessEnd(application);
+  KeepUntilProcessEnd(pickerObject);
   picker.Advise(names);
 
   std::optional<xml::Document> result;

@@ -80,7 +80,11 @@ void EventLog::OnPick(std::int32_t count, std::int32_t point) {
   Write("OnPick", {std::to_string(count), std::to_string(point)});
 }
 
-void EventLog::OnEndPick(const xml::Element& props) { Write("OnEndPick", {ElementText(props)}); }
+// The properties' text is made only for an event file: without one it would be the largest
+// cost of the events of a run.
+void EventLog::OnEndPick(const xml::Element& props) {
+  if (events_) Write("OnEndPick", {ElementText(props)});
+}
 
 void EventLog::OnBeginPickDetail(std::int32_t count) {
   Write("OnBeginPickDetail", {std::to_string(count)});
@@ -91,7 +95,7 @@ void EventLog::OnPickDetail(std::int32_t count, std::int32_t point) {
 }
 
 void EventLog::OnEndPickDetail(const xml::Element& props) {
-  Write("OnEndPickDetail", {ElementText(props)});
+  if (events_) Write("OnEndPickDetail", {ElementText(props)});
 }
 
 void EventLog::OnBeginSign(std::int32_t count, std::string& newSignString) {

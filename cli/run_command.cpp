@@ -16,6 +16,13 @@
 
 namespace korvelin::cli {
 
+void KeepUntilProcessEnd(std::shared_ptr<void> object) {
+  // Never freed, and so never destroyed by the static destructors either; a pointer the leak
+  // checkers still reach.
+  static auto* const kept = new std::vector<std::shared_ptr<void>>();
+  kept->push_back(std::move(object));
+}
+
 int RunCommand(const RunOptions& options, std::ostream& output, std::ostream& errors,
                bool showProgress) {
   // The command line never writes over one of its own inputs.
@@ -89,7 +96,11 @@ int RunCommand(const RunOptions& options, std::ostream& output, std::ostream& er
 
   auto application = engine::EngineApplication::Create();
   host::ScopedRegistration registration(host::kApplicationProgId, application);
-  picker::Picker picker;
+  auto pickerObject = std::make_shared<picker::Picker>();
+  picker::Picker& picker = *pickerObject;
+  // Whatever way the command ends, the process ends with it: its end reclaims the run's memory.
+  KeepUntilProcessEnd(application);
+  KeepUntilProcessEnd(pickerObject);
   picker.Advise(sink);
   try {
     picker.Excute(options.drawing, options.configFile, options.pick, options.sign, options.split,
