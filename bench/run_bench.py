@@ -13,9 +13,13 @@ entities and its PickConfig.xml, then measures on it:
   - `korvelin run --pick` over the whole drawing, with its wall time and peak memory, and its
     ratio to the host's open;
   - ezdxf (this interpreter's) reading the same file, for the ratio.
-Every figure is one measurement on a warm file cache. After the table, the batch lines:
-`korvelin batch --pick` over 200 small drawings (1,000 entities) and over 20 medium ones
-(100,000 entities) with one worker per processor, in drawings per second.
+Every figure is one measurement on a warm file cache, except the host's open and the run, which
+are the best of BENCH_REPEAT (default 3) measurements each, since their ratio is the figure
+compared and a machine shared with other work makes single measurements vary by half. After the
+table, the phases of one run per size (korvelin_run_phases_bench: where the run spends its time
+beyond opening), then the batch lines: `korvelin batch --pick` over 200 small drawings (1,000
+entities) and over 20 medium ones (100,000 entities) with one worker per processor, in drawings
+per second.
 """
 import argparse
 import os
@@ -26,6 +30,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 WINDOWS_PER_FRAME = 12 + 10 * 4 + 1  # properties, cells of 10 rows x 4 columns, the stop cell
 BATCHES = ((1000, 200, "small"), (100000, 20, "medium"))
+REPEAT = max(1, int(os.environ.get("BENCH_REPEAT", "3")))
+# The phases korvelin_run_phases_bench prints, in the order they happen.
+PHASES = ("open", "zoom", "setup", "scan", "close", "result", "teardown")
 
 
 def measure(command, stdout=subprocess.DEVNULL):
@@ -41,6 +48,11 @@ def measure(command, stdout=subprocess.DEVNULL):
         sys.exit(f"{' '.join(command)} failed with status {process.returncode}: "
                  f"{err.decode(errors='replace').strip()}")
     return seconds, usage.ru_maxrss / 1024.0, out.decode()
+
+
+def figures_of(output):
+    """The `key=value` lines of a benchmark program as floats."""
+    return {k: float(v) for k, v in (line.split("=", 1) for line in output.split())}
 
 
 def drawing_for(cache, entities):
@@ -62,12 +74,14 @@ def main():
     cli = os.path.join(args.build_dir, "cli", "korvelin")
     bench = os.path.join(args.build_dir, "bench", "korvelin_drawing_bench")
     open_bench = os.path.join(args.build_dir, "bench", "korvelin_host_open_bench")
-    for binary in (cli, bench, open_bench):
+    phases_bench = os.path.join(args.build_dir, "bench", "korvelin_run_phases_bench")
+    for binary in (cli, bench, open_bench, phases_bench):
         if not os.access(binary, os.X_OK):
             sys.exit(f"{binary} is missing: build {args.build_dir} first")
     cache = os.path.join(args.build_dir, "bench-cache")
 
     rows = []
+    phase_rows = []
     for entities in (int(s) for s in args.sizes.split(",")):
         path, config = drawing_for(cache, entities)
         megabytes = os.path.getsize(path) / 1e6
@@ -75,10 +89,17 @@ def main():
         _, bench_rss, out = measure([bench, path], stdout=subprocess.PIPE)
         figures = dict(line.split("=", 1) for line in out.split())
         figures = {k: float(v) for k, v in figures.items()}
-        _, _, out = measure([open_bench, path, "open"], stdout=subprocess.PIPE)
-        opening = {k: float(v) for k, v in (line.split("=", 1) for line in out.split())}
-        run_s, run_rss, _ = measure([cli, "run", path, "--config", config, "--pick",
-                                     "--output", os.path.join(os.path.dirname(path), "run.xml")])
+        openings = [figures_of(measure([open_bench, path, "open"], stdout=subprocess.PIPE)[2])
+                    for _ in range(REPEAT)]
+        opening = min(openings, key=lambda o: o["open_s"])
+        runs = [measure([cli, "run", path, "--config", config, "--pick",
+                         "--output", os.path.join(os.path.dirname(path), "run.xml")])
+                for _ in range(REPEAT)]
+        run_s = min(r[0] for r in runs)
+        run_rss = max(r[1] for r in runs)
+        phases = [figures_of(measure([phases_bench, path, config], stdout=subprocess.PIPE)[2])
+                  for _ in range(REPEAT)]
+        phase_rows.append((entities, min(phases, key=lambda p: p["total_s"])))
         ezdxf_s, ezdxf_rss, _ = measure(
             [sys.executable, "-c", "import ezdxf, sys; ezdxf.readfile(sys.argv[1])", path])
         frames = max(1, entities // 1000)
@@ -110,6 +131,13 @@ def main():
     print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
     for r in rows:
         print("| " + " | ".join(r[h].rjust(w) for h, w in zip(headers, widths)) + " |")
+
+    print()
+    for entities, p in phase_rows:
+        beyond = p["total_s"] - p["open_s"]
+        print(f"run --pick phases, {entities:,} entities: "
+              + ", ".join(f"{name} {p[name + '_s']:.3f}" for name in PHASES)
+              + f" s; beyond the open {beyond:.3f} s")
 
     workers = os.cpu_count() or 1
     print()

@@ -6,7 +6,8 @@
 // (ZoomExtents), setup_s (configuration, result document, frame-layer selection: from the end of
 // the zoom to OnBeginScan), scan_s (the frame loop: hyperlinks, title bars, parts lists),
 // close_s (closing without saving), result_s (the result document's text), teardown_s (the
-// Picker and the application released), total_s. A plain timed program, like the other engine
+// Picker and the application released, which `korvelin run` leaves to the end of its process),
+// total_s. A plain timed program, like the other engine
 // benchmarks.
 #include <chrono>
 #include <cstdio>
@@ -83,12 +84,13 @@ int Run(const std::string& drawing, const std::string& config) {
     picker->Advise(times);
     picker->Excute(std::filesystem::absolute(drawing).string(), config, true, false, false, "");
     closed = Clock::now();
-    const std::string result = picker->GetResult();
-    written = Clock::now();
+    // A run that failed may have made no result document to ask for.
     if (picker->HasErr()) {
       std::fprintf(stderr, "the run failed: %s\n", picker->ErrDescription().c_str());
       return 1;
     }
+    const std::string result = picker->GetResult();
+    written = Clock::now();
   }
   const double open = application->open;
   const double zoom = application->zoom;
