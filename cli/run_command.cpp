@@ -7,6 +7,7 @@
 
 #include "cli/event_log.h"
 #include "cli/output_file.h"
+#include "cli/plot_metadata.h"
 #include "engine/fonts/font_library.h"
 #include "engine/host/engine_application.h"
 #include "host/running_instances.h"
@@ -117,8 +118,14 @@ int RunCommand(const RunOptions& options, std::ostream& output, std::ostream& er
   // Without a result document (a run that failed before creating one) nothing is written, and
   // an output file is left as it was.
   bool hasResult = false;
+  int unlabelledSplits = 0;
   try {
-    *result << picker.GetResult() << '\n';
+    const std::string resultXml = picker.GetResult();
+    // The split files get the frames' picked values before the result names them.
+    if (options.pick && options.split) {
+      unlabelledSplits = AddPickedValuesToSplitFiles(resultXml, errors);
+    }
+    *result << resultXml << '\n';
     hasResult = true;
   } catch (const std::exception&) {
   }
@@ -137,6 +144,7 @@ int RunCommand(const RunOptions& options, std::ostream& output, std::ostream& er
     errors << picker.ErrDescription() << '\n';
     return kExitRecordedFailure;
   }
+  if (unlabelledSplits > 0) return kExitRecordedFailure;
   return kExitOk;
 }
 

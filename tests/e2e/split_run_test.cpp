@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/plot/dwf_metadata.h"
 #include "tests/e2e/dwf_check.h"
 #include "tests/e2e/e2e_support.h"
 
@@ -149,6 +150,30 @@ TEST_F(SplitRunTest, EveryFrameIsPlottedToItsOwnValidDwfBesideTheDrawing) {
 
   // Without signing the drawing keeps none of the split's plot settings.
   EXPECT_EQ(ReadBytes(folder_ / "example.dxf"), before);
+
+  // Each package is titled with its frame and drawing number and carries the frame's picked
+  // title-bar values beside what the plot recorded.
+  using engine::plot::PageProperty;
+  const engine::plot::DwfMetadata a3Metadata = engine::plot::ReadDwfMetadata(files[0]);
+  EXPECT_EQ(a3Metadata.title, "A3_ASSEMBLY - KV-1001-A");
+  EXPECT_THAT(a3Metadata.properties,
+              IsSupersetOf({PageProperty{"Source drawing", "example.dxf", "Plot"},
+                            PageProperty{"Frame", "A3_ASSEMBLY", "Plot"},
+                            PageProperty{"Plotting program", "Korvelin", "Plot"},
+                            PageProperty{"DrawingNo", "KV-1001-A", "Title bar"},
+                            PageProperty{"Sheet", "1/2", "Title bar"}}));
+  EXPECT_EQ(engine::plot::ReadDwfMetadata(files[1]).title, "A4_PART - KV-1002-B");
+
+  // A split without picking knows only the frame's name.
+  RunAndLoad("run example.dxf --config PickConfig.xml --split");
+  for (const pugi::xml_node frame : result_.child("PickResult").children("Frame")) {
+    const engine::plot::DwfMetadata metadata =
+        engine::plot::ReadDwfMetadata(frame.child("Split").attribute("FileName").value());
+    EXPECT_THAT(metadata.title, ::testing::AnyOf("A3_ASSEMBLY", "A4_PART"));
+    for (const PageProperty& property : metadata.properties) {
+      EXPECT_EQ(property.category, "Plot") << property.name;
+    }
+  }
 }
 
 TEST_F(SplitRunTest, SigningSavesThePlotSettingsTheSplitMade) {

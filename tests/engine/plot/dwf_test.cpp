@@ -11,6 +11,7 @@
 #include <set>
 
 #include "engine/plot/dwf_backend.h"
+#include "engine/plot/dwf_metadata.h"
 #include "engine/plot/plot_error.h"
 #include "engine/plot/plot_frontend.h"
 #include "engine/plot/w2d_reader.h"
@@ -135,6 +136,52 @@ TEST(DwfPlot, ManifestAndDescriptorDescribeOnePageAtOneToOne) {
   EXPECT_EQ(resource.attribute("href").value(), frame.graphicsHref);
   EXPECT_TRUE(std::regex_match(resource.attribute("objectId").value(), kUuid));
   EXPECT_STREQ(resource.attribute("transform").value(), "0.001 0 0 0 0 0.001 0 0 0 0 1 0 0 0 0 1");
+}
+
+TEST(DwfMetadata, PropertiesGoInAtPlotTimeAndARewriteRetitlesAndAddsTheRestInPlace) {
+  ScratchFolder folder;
+  const auto path = folder / "a.dwf";
+  LayoutSettings settings = FrameSettings();
+  settings.title = "A3_FRAME";
+  settings.properties = {{kPropertySourceDrawing, "a.dwg"}, {kPropertyFrame, "A3_FRAME"}};
+  ASSERT_TRUE(PlotToFile(FrameSource(), settings, path).written);
+  const DwfMetadata plotted = ReadDwfMetadata(path);
+  EXPECT_EQ(plotted.title, "A3_FRAME");
+  EXPECT_EQ(plotted.properties, (std::vector<PageProperty>{{"Source drawing", "a.dwg", "Plot"},
+                                                           {"Frame", "A3_FRAME", "Plot"}}));
+  const DwfPackage before = ReadDwfPackage(ReadWholeFile(path));
+
+  // A property of the same name and category is replaced, others are added after.
+  RewriteDwfMetadata(path, "A3_FRAME - KV-1",
+                     {{"Frame", "A3 frame", "Plot"}, {"DrawingNo", "KV-1", "Title bar"}});
+  const DwfMetadata rewritten = ReadDwfMetadata(path);
+  EXPECT_EQ(rewritten.title, "A3_FRAME - KV-1");
+  EXPECT_EQ(rewritten.properties, (std::vector<PageProperty>{{"Source drawing", "a.dwg", "Plot"},
+                                                             {"Frame", "A3 frame", "Plot"},
+                                                             {"DrawingNo", "KV-1", "Title bar"}}));
+  const DwfPackage after = ReadDwfPackage(ReadWholeFile(path));
+  EXPECT_EQ(after.order, before.order);
+  for (const auto& [name, bytes] : before.entries) {
+    if (name.ends_with(".w2d")) {
+      EXPECT_EQ(after.entries.at(name), bytes);  // the graphics are untouched
+    }
+  }
+  pugi::xml_document descriptor;
+  const std::string& descriptorXml = after.entries.at(after.order.back());
+  ASSERT_TRUE(descriptor.load_string(descriptorXml.c_str()));
+  EXPECT_STREQ(descriptor.child("ePlot:Page").attribute("name").value(), "A3_FRAME - KV-1");
+  EXPECT_EQ(descriptorXml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+
+  // What is not such a package fails naming the file and stays as it was.
+  const auto other = folder / "b.dwf";
+  WriteFileAtomically(other, "(DWF V06.00)not a zip");
+  try {
+    RewriteDwfMetadata(other, "x", {});
+    ADD_FAILURE() << "no PlotError";
+  } catch (const PlotError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("b.dwf: is not a DWF package"));
+  }
+  EXPECT_EQ(ReadWholeFile(other), "(DWF V06.00)not a zip");
 }
 
 TEST(DwfPlot, StreamParsesWholeAndHoldsEveryText) {
