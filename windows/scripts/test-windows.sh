@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build's tests under Wine, headless, in a fresh Wine prefix that is removed again:
 # the type library against the identity tables, machine and per-user registration and their
-# removal, and the script clients run by Wine's cscript. Every wine call is bounded by a timeout
+# removal, the script clients run by Wine's cscript, the compiled C++ client, and event handlers
+# in VBScript and JScript run by our script host. Every wine call is bounded by a timeout
 # (a crash starts the debugger, which prints a backtrace and ends the process).
 #
 # Usage: test-windows.sh BUILD-DIR
@@ -78,6 +79,16 @@ fi
 echo "== script clients"
 for script in "$here"/tests/*.vbs; do
   expect_summary "$(basename "$script")" "$(w 60 cscript //nologo "$(winpath "$script")" || true)"
+done
+
+echo "== compiled client"
+expect_summary "C++ client without a host: connection point, COM errors, attach failure" \
+  "$(w 60 "$build/windows/korvelin_event_client.exe" failures || true)"
+
+echo "== script host"
+for script in "$here"/tests/script_host/no_host.*; do
+  expect_summary "script host: $(basename "$script")" \
+    "$(w 60 "$build/windows/korvelin_script_host.exe" "$(winpath "$script")" || true)"
 done
 
 echo "== unregistration"
