@@ -56,8 +56,8 @@ int AddPickedValuesToSplitFiles(const std::string& resultXml, std::ostream& erro
       engine::plot::RewriteDwfMetadata(*file, title, properties);
     } catch (const std::exception& error) {
       ++failures;
-      errors << "korvelin run: the picked values were not added to the split file: "
-             << error.what() << '\n';
+      errors << "korvelin run: the picked values were not added to the split file: " << error.what()
+             << '\n';
     }
   }
   return failures;

@@ -103,6 +103,7 @@ bool PlotLayoutToFile(const drawing::Drawing& drawing, const drawing::Layout& la
   window.Extend(settings.windowUpperRight);
   const std::string frame = FramedReference(drawing, *entities, window);
   settings.title = frame.empty() ? layout.name : frame;
+  settings.layoutName = layout.name;
   settings.properties = {{plot::kPropertySourceDrawing, settings.drawingName},
                          {plot::kPropertyFrame, frame},
                          {plot::kPropertyLayout, layout.name},

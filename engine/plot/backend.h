@@ -88,6 +88,7 @@ struct PageSetup {
   geometry::Box window;
   std::string title;       // the page's title: the frame or layout plotted, may be empty
   std::string sourceName;  // the source drawing's file name, may be empty
+  std::string layoutName;  // the layout plotted, may be empty
   // Millimetres of the real world per drawing unit ($INSUNITS), for formats that let a viewer
   // measure in the drawing's units.
   double millimetresPerUnit = 1.0;

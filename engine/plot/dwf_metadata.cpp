@@ -52,7 +52,8 @@ void Open(const std::filesystem::path& path, OpenPackage& out) {
   }
   const auto manifest = out.package.entries.find("manifest.xml");
   if (manifest == out.package.entries.end()) Fail(path, "has no manifest.xml");
-  if (!out.manifest.load_string(manifest->second.c_str(), kParse)) Fail(path, "has a broken manifest.xml");
+  if (!out.manifest.load_string(manifest->second.c_str(), kParse))
+    Fail(path, "has a broken manifest.xml");
   out.section = out.manifest.child("dwf:Manifest").child("dwf:Sections").child("dwf:Section");
   if (!out.section) Fail(path, "has no page section in its manifest");
 }
@@ -131,8 +132,10 @@ void RewriteDwfMetadata(const std::filesystem::path& path, const std::string& ti
   }
   pugi::xml_node page = descriptor.child("ePlot:Page");
   page.attribute("name").set_value(title.c_str());
-  page.child("ePlot:Resources").child("ePlot:GraphicResource").attribute("title").set_value(
-      title.c_str());
+  page.child("ePlot:Resources")
+      .child("ePlot:GraphicResource")
+      .attribute("title")
+      .set_value(title.c_str());
 
   DwfPackageParts parts;
   parts.manifest = Serialise(open.manifest);

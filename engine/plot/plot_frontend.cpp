@@ -64,6 +64,7 @@ class FrontEnd {
     page.window = window_;
     page.title = options_.title;
     page.sourceName = options_.sourceName;
+    page.layoutName = options_.layoutName;
     page.millimetresPerUnit = options_.millimetresPerUnit;
     page.properties = options_.properties;
     backend_.BeginPage(page);
@@ -436,6 +437,7 @@ PlotResult PlotToFile(const PlotSource& source, const LayoutSettings& layoutSett
   options.lineweightDisplay = layoutSettings.lineweightDisplay;
   options.title = layoutSettings.title.empty() ? layoutSettings.drawingName : layoutSettings.title;
   options.sourceName = layoutSettings.drawingName;
+  options.layoutName = layoutSettings.layoutName;
   options.millimetresPerUnit = MillimetresPerUnit(layoutSettings.insertionUnits);
   for (const auto& [name, value] : layoutSettings.properties) {
     options.properties.push_back({name, value, kPlotCategory});

@@ -45,6 +45,7 @@ struct PlotOptions {
   bool lineweightDisplay = false;
   std::string title;       // passed to the back end's page
   std::string sourceName;  // the source drawing's file name, passed to the back end's page
+  std::string layoutName;  // the layout plotted, passed to the back end's page
   double millimetresPerUnit = 1.0;
   std::vector<PageProperty> properties;  // passed to the back end's page
   long long maxEntities = kMaxPlotEntities;
@@ -74,6 +75,7 @@ struct LayoutSettings {
   bool lineweightDisplay = false;
   std::string drawingName;  // the source drawing's file name, recorded in the plot file
   std::string title;        // the page's title; the drawing's name when empty
+  std::string layoutName;   // the layout plotted, may be empty
   // The file's properties, each in the category kPlotCategory: (name, value) in order.
   std::vector<std::pair<std::string, std::string>> properties;
   int insertionUnits = 0;                          // $INSUNITS of the drawing

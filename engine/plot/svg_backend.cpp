@@ -124,6 +124,7 @@ void SvgBackend::BeginPage(const PageSetup& page) {
   page_ = page;
   out_.clear();
   inGroup_ = false;
+  inViewport_ = false;
   layers_.clear();
   file_.reset();
   file_ = std::make_unique<PlotFile>(path_, maxFileBytes_);
@@ -143,11 +144,50 @@ void SvgBackend::BeginPage(const PageSetup& page) {
     AppendEscaped(out_, page.title);
     out_ += "</title>\n";
   }
+  if (!page.properties.empty()) {
+    out_ += "<desc>";
+    for (std::size_t i = 0; i < page.properties.size(); ++i) {
+      if (i > 0) out_ += '\n';
+      AppendEscaped(out_, page.properties[i].name + ": " + page.properties[i].value);
+    }
+    out_ += "</desc>\n";
+  }
   out_ += "<rect x=\"0\" y=\"0\" width=\"";
   Number(page.widthMm);
   out_ += "\" height=\"";
   Number(page.heightMm);
   out_ += "\" fill=\"#ffffff\"/>\n";
+  out_ += "<g id=\"layout\" class=\"layout\">";
+  if (!page.layoutName.empty()) {
+    out_ += "<title>";
+    AppendEscaped(out_, page.layoutName);
+    out_ += "</title>";
+  }
+  out_ += '\n';
+}
+
+void SvgBackend::BeginViewport(std::size_t number, const std::array<Vec2, 4>& corners) {
+  if (!file_) return;
+  if (inGroup_) out_ += "</g>\n";
+  inGroup_ = false;
+  if (inViewport_) out_ += "</g>\n";
+  const std::string id = "viewport-" + std::to_string(number + 1);
+  out_ += "<clipPath id=\"" + id + "-clip\"><polygon points=\"";
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    if (i > 0) out_ += ' ';
+    PaperPoint(corners[i]);
+  }
+  out_ += "\"/></clipPath>\n";
+  out_ += "<g id=\"" + id + "\" class=\"viewport\" clip-path=\"url(#" + id + "-clip)\">\n";
+  inViewport_ = true;
+}
+
+void SvgBackend::EndViewport() {
+  if (!file_) return;
+  if (inGroup_) out_ += "</g>\n";
+  inGroup_ = false;
+  if (inViewport_) out_ += "</g>\n";
+  inViewport_ = false;
 }
 
 void SvgBackend::Polyline(std::span<const Vec2> points, Rgb colour, double lineweightMm) {
@@ -263,7 +303,9 @@ void SvgBackend::EndPage() {
   if (!file_) throw PlotError("SVG page of " + path_.string() + " ended before it began");
   if (inGroup_) out_ += "</g>\n";
   inGroup_ = false;
-  out_ += "</svg>\n";
+  if (inViewport_) out_ += "</g>\n";
+  inViewport_ = false;
+  out_ += "</g>\n</svg>\n";
   file_->Write(out_);
   out_.clear();
   file_->Commit();

@@ -34,11 +34,15 @@ TEST(SvgPlot, IsWellFormedWithPageSizeGeometryAndTexts) {
   EXPECT_STREQ(svg.attribute("height").value(), "297mm");
   EXPECT_STREQ(svg.attribute("viewBox").value(), "0 0 420 297");
 
-  // Primitives are grouped by layer, each group titled with its layer's name.
+  // Everything drawn is in the layout's group; primitives are grouped by layer, each group
+  // titled with its layer's name.
+  EXPECT_STREQ(svg.child("title").text().get(), "a.dwg");
+  const pugi::xml_node layout = svg.child("g");
+  EXPECT_STREQ(layout.attribute("id").value(), "layout");
   std::vector<std::string> texts;
   std::set<std::string> layers;
   long polylines = 0;
-  for (pugi::xml_node group : svg.children("g")) {
+  for (pugi::xml_node group : layout.children("g")) {
     EXPECT_STREQ(group.attribute("class").value(), "layer");
     layers.insert(group.child("title").text().get());
     for (pugi::xml_node text : group.children("text")) texts.push_back(text.text().get());
@@ -112,26 +116,45 @@ TEST(SvgPlot, RendersGeometryAndTextsWhereTheyBelong) {
   EXPECT_EQ(inked(240, 52, 290, 58), 0);  // nothing between the title and the box's top
 }
 
-TEST(SvgBackend, EscapesTextAndMapsImagesOntoTheirCorners) {
+TEST(SvgBackend, EscapesTextMapsImagesOntoTheirCornersAndGroupsLayoutAndViewports) {
   ScratchFolder folder;
   SvgBackend svg(folder / "one.svg");
   PageSetup page;
   page.widthMm = 100;
   page.heightMm = 50;
+  page.title = "A3 <frame>";
+  page.layoutName = "Layout1";
+  page.properties = {{"Source drawing", "a.dxf", "Plot"}, {"Frame", "A3 <frame>", "Plot"}};
   svg.BeginPage(page);
   TextRun run;
   run.text = "a<b & \"c\"";
   run.position = {10, 10};
   svg.Text(run);
+  svg.BeginViewport(0, {Vec2{0, 0}, Vec2{50, 0}, Vec2{50, 25}, Vec2{0, 25}});
+  svg.Layer("PART");
   svg.Image({Vec2{10, 10}, Vec2{30, 10}, Vec2{30, 20}, Vec2{10, 20}}, "sign.png");
+  svg.EndViewport();
   svg.EndPage();
   pugi::xml_document document;
   ASSERT_TRUE(document.load_string(ReadWholeFile(folder / "one.svg").c_str()));
-  EXPECT_STREQ(document.child("svg").child("text").text().get(), "a<b & \"c\"");
-  const pugi::xml_node image = document.child("svg").child("image");
+  const pugi::xml_node layout = document.child("svg").child("g");
+  EXPECT_STREQ(layout.child("text").text().get(), "a<b & \"c\"");
+  // A viewport's contents are a group clipped to its rectangle, with their layers inside.
+  EXPECT_STREQ(layout.child("clipPath").child("polygon").attribute("points").value(),
+               "0,50 50,50 50,25 0,25");
+  const pugi::xml_node viewport = layout.child("g");
+  EXPECT_STREQ(viewport.attribute("id").value(), "viewport-1");
+  EXPECT_STREQ(viewport.attribute("clip-path").value(), "url(#viewport-1-clip)");
+  EXPECT_STREQ(viewport.child("g").child("title").text().get(), "PART");
+  const pugi::xml_node image = viewport.child("g").child("image");
   EXPECT_STREQ(image.attribute("xlink:href").value(), "sign.png");
   // Top-left corner (10, 20) lands at SVG (10, 30); 20 wide, 10 high.
   EXPECT_STREQ(image.attribute("transform").value(), "matrix(20 0 0 10 10 30)");
+  // The page's title and properties are the document's title and description.
+  EXPECT_STREQ(document.child("svg").child("title").text().get(), "A3 <frame>");
+  EXPECT_STREQ(document.child("svg").child("desc").text().get(),
+               "Source drawing: a.dxf\nFrame: A3 <frame>");
+  EXPECT_STREQ(layout.child("title").text().get(), "Layout1");
 }
 
 }  // namespace
