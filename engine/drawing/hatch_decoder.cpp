@@ -181,6 +181,9 @@ HatchShape HatchOf(const TagFields& f) {
 
 }  // namespace
 
-Shape DecodeHatch(const ShapeSource& s) { return HatchOf(s.fields); }
+Shape DecodeHatch(const ShapeSource& s) {
+  // The elevation point (10/20/30) holds the hatch's height along its extrusion.
+  return InObjectCoordinates(s.fields, HatchOf(s.fields), s.fields.Point(10).z);
+}
 
 }  // namespace korvelin::engine::drawing

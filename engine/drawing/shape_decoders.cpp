@@ -5,6 +5,7 @@
 #include "engine/drawing/entity_decoder.h"
 #include "engine/drawing/record_fields.h"
 #include "engine/dxf/group_code.h"
+#include "engine/geometry/transform.h"
 
 namespace korvelin::engine::drawing {
 namespace {
@@ -13,6 +14,10 @@ using dxf::TagValue;
 using namespace geometry;
 
 constexpr double kPi = 3.14159265358979323846;
+
+// The extrusion direction of an entity (210), (0, 0, 1) when absent.
+constexpr int kExtrusionCode = 210;
+Vec3 Extrusion(const TagFields& f) { return f.Point(kExtrusionCode, Vec3{0.0, 0.0, 1.0}); }
 
 TextShape TextOf(const TagFields& f, bool attribute, const std::string& text) {
   TextShape t;
@@ -82,17 +87,26 @@ SplineShape SplineOf(const TagFields& f) {
 
 }  // namespace
 
+Shape InObjectCoordinates(const TagFields& fields, Shape shape, double elevation) {
+  const Vec3 extrusion = Extrusion(fields);
+  if (IsWorldExtrusion(extrusion)) return shape;
+  return Transformed(shape, ObjectToWorld(extrusion, elevation));
+}
+
 Shape DecodeLine(const ShapeSource& s) { return LineShape{s.fields.Point(10), s.fields.Point(11)}; }
 
 Shape DecodePoint(const ShapeSource& s) { return PointShape{s.fields.Point(10)}; }
 
 Shape DecodeCircle(const ShapeSource& s) {
-  return CircleShape{s.fields.Point(10), s.fields.Double(40, 0.0)};
+  const Vec3 center = s.fields.Point(10);
+  return InObjectCoordinates(s.fields, CircleShape{center, s.fields.Double(40, 0.0)}, center.z);
 }
 
 Shape DecodeArc(const ShapeSource& s) {
   const TagFields& f = s.fields;
-  return ArcShape{f.Point(10), f.Double(40, 0.0), f.Double(50, 0.0), f.Double(51, 360.0)};
+  const Vec3 center = f.Point(10);
+  return InObjectCoordinates(
+      f, ArcShape{center, f.Double(40, 0.0), f.Double(50, 0.0), f.Double(51, 360.0)}, center.z);
 }
 
 Shape DecodeEllipse(const ShapeSource& s) {
@@ -101,7 +115,11 @@ Shape DecodeEllipse(const ShapeSource& s) {
                       f.Double(42, 2 * kPi)};
 }
 
-Shape DecodeLwPolyline(const ShapeSource& s) { return LwPolylineOf(s.fields); }
+Shape DecodeLwPolyline(const ShapeSource& s) {
+  PolylineShape p = LwPolylineOf(s.fields);
+  const double elevation = p.elevation;
+  return InObjectCoordinates(s.fields, std::move(p), elevation);
+}
 
 Shape DecodePolyline(const ShapeSource& s) {
   const TagFields& f = s.fields;
@@ -116,7 +134,10 @@ Shape DecodePolyline(const ShapeSource& s) {
     p.vertices.push_back(
         PolylineVertex{{pt.x, pt.y}, v.Double(42, 0.0), v.Double(40, 0.0), v.Double(41, 0.0)});
   }
-  return p;
+  // 2D polylines lie in their object coordinate system; 3D polylines and meshes in the world.
+  if (f.Int(70, 0) & (8 | 16 | 64)) return p;
+  const double elevation = p.elevation;
+  return InObjectCoordinates(f, std::move(p), elevation);
 }
 
 Shape DecodeSpline(const ShapeSource& s) { return SplineOf(s.fields); }
@@ -125,7 +146,8 @@ Shape DecodeSolid(const ShapeSource& s) {
   const TagFields& f = s.fields;
   SolidShape solid;
   solid.corners = {f.Point(10), f.Point(11), f.Point(12), f.Point(13, f.Point(12))};
-  return solid;
+  const double elevation = solid.corners[0].z;
+  return InObjectCoordinates(f, solid, elevation);
 }
 
 Shape DecodeFace(const ShapeSource& s) {
@@ -139,9 +161,17 @@ Shape DecodeFace(const ShapeSource& s) {
   return p;
 }
 
-Shape DecodeText(const ShapeSource& s) { return TextOf(s.fields, false, s.text); }
+Shape DecodeText(const ShapeSource& s) {
+  TextShape t = TextOf(s.fields, false, s.text);
+  const double elevation = t.insert.z;
+  return InObjectCoordinates(s.fields, std::move(t), elevation);
+}
 
-Shape DecodeAttribute(const ShapeSource& s) { return TextOf(s.fields, true, s.text); }
+Shape DecodeAttribute(const ShapeSource& s) {
+  TextShape t = TextOf(s.fields, true, s.text);
+  const double elevation = t.insert.z;
+  return InObjectCoordinates(s.fields, std::move(t), elevation);
+}
 
 Shape DecodeMText(const ShapeSource& s) {
   namespace mf = mtext_fields;
@@ -153,12 +183,32 @@ Shape DecodeMText(const ShapeSource& s) {
   m.referenceWidth = mf::kReferenceWidth.Read(f);
   m.attachment = static_cast<int>(mf::kAttachment.Read(f));
   m.rotation = mf::kRotation.Read(f);
+  m.lineSpacingFactor = mf::kLineSpacingFactor.Read(f);
+  m.style = mf::kStyle.Read(f);
+  const Vec3 extrusion = Extrusion(f);
+  if (!IsWorldExtrusion(extrusion)) {
+    // The insertion point and the direction are world values; the block lies in the plane of
+    // the extrusion, its x axis the direction (or the rotation from the object x axis).
+    Vec3 direction = mf::kDirection.In(f) ? mf::kDirection.Read(f) : Vec3{};
+    if (!mf::kDirection.In(f)) {
+      const ObjectAxes axes = ArbitraryAxes(extrusion);
+      const double c = std::cos(m.rotation * kPi / 180.0);
+      const double sn = std::sin(m.rotation * kPi / 180.0);
+      direction = {axes.x.x * c + axes.y.x * sn, axes.x.y * c + axes.y.y * sn,
+                   axes.x.z * c + axes.y.z * sn};
+    }
+    const Affine2D frame = PlaneFrameToWorld(m.insert, direction, extrusion);
+    MTextShape local = m;
+    local.insert = {0.0, 0.0, m.insert.z};
+    local.rotation = 0.0;
+    MTextShape world = std::get<MTextShape>(Transformed(local, frame));
+    world.mirrored = frame.Mirrors();
+    return world;
+  }
   if (mf::kDirection.In(f)) {
     Vec3 dir = mf::kDirection.Read(f);
     if (dir.x != 0.0 || dir.y != 0.0) m.rotation = std::atan2(dir.y, dir.x) * 180.0 / kPi;
   }
-  m.lineSpacingFactor = mf::kLineSpacingFactor.Read(f);
-  m.style = mf::kStyle.Read(f);
   return m;
 }
 
@@ -190,7 +240,8 @@ Shape DecodeInsert(const ShapeSource& s) {
   ins.rowSpacing = f.Double(45, 0.0);
   if (ins.columns < 1) ins.columns = 1;
   if (ins.rows < 1) ins.rows = 1;
-  return ins;
+  const double elevation = ins.insert.z;
+  return InObjectCoordinates(f, std::move(ins), elevation);
 }
 
 Shape DecodeDimension(const ShapeSource& s) {

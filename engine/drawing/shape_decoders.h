@@ -12,6 +12,14 @@
 
 namespace korvelin::engine::drawing {
 
+// `shape`, read in the object coordinate system of the entity whose fields are `fields`, placed
+// in the world by the arbitrary-axis rule at height `elevation` along its extrusion (210). The
+// decoders of the types whose coordinates are object coordinates (CIRCLE, ARC, LWPOLYLINE, 2D
+// POLYLINE, SOLID, TRACE, HATCH, TEXT, ATTRIB, ATTDEF, INSERT) give world shapes through it;
+// MTEXT, whose insertion point and direction are world values, lies in the extrusion's plane.
+geometry::Shape InObjectCoordinates(const TagFields& fields, geometry::Shape shape,
+                                    double elevation);
+
 geometry::Shape DecodeLine(const ShapeSource& s);
 geometry::Shape DecodePoint(const ShapeSource& s);
 geometry::Shape DecodeCircle(const ShapeSource& s);

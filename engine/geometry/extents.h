@@ -3,9 +3,10 @@
 // Curves are bounded exactly where a closed form exists: arcs by their quadrant points, ellipses
 // and elliptical arcs by their parametric extremes, polyline arc segments likewise, wide
 // polylines by their half-width offsets. Splines are evaluated (de Boor with weights, or the
-// interpolating curve through fit points) to within 1e-6 of their size. Texts and MTEXT follow
-// the character-width model of text_metrics.h. An InsertShape gives an empty box: expanding it
-// needs the drawing's blocks, which the drawing tier has. Pure functions: any thread.
+// interpolating curve through fit points) to within 1e-6 of their size. Texts and MTEXT are the
+// ink of their glyphs as text_metrics.h lays them out with their faces. An InsertShape gives an
+// empty box: expanding it needs the drawing's blocks, which the drawing tier has. Pure functions:
+// any thread.
 #pragma once
 
 #include "engine/geometry/shapes.h"

@@ -520,8 +520,10 @@ std::vector<TextLine> LayoutText(const MTextShape& text) {
   const int row = (attachment - 1) / 3;     // 0 top, 1 middle, 2 bottom
   const int column = (attachment - 1) % 3;  // 0 left, 1 centre, 2 right
   const double shiftY = row == 0 ? 0.0 : row == 1 ? -0.5 * bottom : -bottom;
+  // A mirrored block keeps its reading direction and turns its y axis over: each run is then
+  // upside down in the glyph frame.
   const Vec2 ex = FromAngle(Radians(text.rotation));
-  const Vec2 ey = Perp(ex);
+  const Vec2 ey = Perp(ex) * (text.mirrored ? -1.0 : 1.0);
   const Vec2 origin = XY(text.insert);
   const TextAlign align = column == 0   ? TextAlign::kLeft
                           : column == 1 ? TextAlign::kCenter
@@ -537,6 +539,7 @@ std::vector<TextLine> LayoutText(const MTextShape& text) {
     for (const Piece& piece : line.pieces) {
       TextLine run;
       run.rotation = text.rotation;
+      run.upsideDown = text.mirrored;
       run.oblique = piece.format.oblique;
       run.widthFactor = piece.format.widthFactor;
       run.face = piece.format.face;

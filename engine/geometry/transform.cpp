@@ -95,6 +95,53 @@ Affine2D ArrayCellTransform(const InsertShape& insert, const Vec2& basePoint, in
 
 namespace {
 
+Vec3 Cross3(const Vec3& u, const Vec3& v) {
+  return {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+}
+
+// `v` made unit; nothing when it has no length or is not finite.
+std::optional<Vec3> Unit(const Vec3& v) {
+  const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (!std::isfinite(length) || length <= 0.0) return std::nullopt;
+  return Vec3{v.x / length, v.y / length, v.z / length};
+}
+
+}  // namespace
+
+ObjectAxes ArbitraryAxes(const Vec3& extrusion) {
+  ObjectAxes axes;
+  const std::optional<Vec3> n = Unit(extrusion);
+  if (!n) return axes;
+  constexpr double kNearZ = 1.0 / 64.0;
+  const Vec3 helper = std::fabs(n->x) < kNearZ && std::fabs(n->y) < kNearZ ? Vec3{0.0, 1.0, 0.0}
+                                                                           : Vec3{0.0, 0.0, 1.0};
+  axes.normal = *n;
+  axes.x = Unit(Cross3(helper, *n)).value_or(Vec3{1.0, 0.0, 0.0});
+  axes.y = Unit(Cross3(*n, axes.x)).value_or(Vec3{0.0, 1.0, 0.0});
+  return axes;
+}
+
+bool IsWorldExtrusion(const Vec3& extrusion) {
+  const std::optional<Vec3> n = Unit(extrusion);
+  return !n || (n->x == 0.0 && n->y == 0.0 && n->z > 0.0);
+}
+
+Affine2D ObjectToWorld(const Vec3& extrusion, double elevation) {
+  if (IsWorldExtrusion(extrusion)) return Affine2D{};
+  const ObjectAxes axes = ArbitraryAxes(extrusion);
+  const double z = std::isfinite(elevation) ? elevation : 0.0;
+  return {axes.x.x, axes.x.y, axes.y.x, axes.y.y, axes.normal.x * z, axes.normal.y * z};
+}
+
+Affine2D PlaneFrameToWorld(const Vec3& origin, const Vec3& xAxis, const Vec3& extrusion) {
+  const ObjectAxes axes = ArbitraryAxes(extrusion);
+  const Vec3 x = Unit(xAxis).value_or(axes.x);
+  const Vec3 y = Unit(Cross3(axes.normal, x)).value_or(axes.y);
+  return {x.x, x.y, y.x, y.y, origin.x, origin.y};
+}
+
+namespace {
+
 struct MappedEllipse {
   Vec2 center;
   Vec2 major;

@@ -3,8 +3,10 @@
 // An Affine2D maps drawing coordinates to drawing coordinates: x' = a·x + c·y + e,
 // y' = b·x + d·y + f (a 3x2 matrix, columns (a, b), (c, d), (e, f)). Block references and MINSERT
 // cells get theirs from BlockTransform / ArrayCellTransform; `Transformed` carries any shape
-// through one. z values pass through unchanged (the engine works in the XY plane). This is not a
-// 3D or OCS transform. Values and pure functions only: safe to use from any thread.
+// through one. z values pass through unchanged (the engine works in the XY plane, seen from
+// above). Entities drawn in an object coordinate system (the plane of their extrusion) reach the
+// world through ObjectToWorld, the arbitrary-axis rule projected onto that plane. Values and pure
+// functions only: safe to use from any thread.
 #pragma once
 
 #include <optional>
@@ -57,6 +59,33 @@ Affine2D BlockTransform(const InsertShape& insert, const Vec2& basePoint);
 // (column · columnSpacing, row · rowSpacing) is rotated with the block but not scaled.
 Affine2D ArrayCellTransform(const InsertShape& insert, const Vec2& basePoint, int column, int row);
 
+// The axes of the object coordinate system of an entity whose extrusion direction (210) is
+// `extrusion`, by the arbitrary-axis rule: `normal` is the extrusion made unit; `x` is
+// (0, 1, 0) × normal when the normal lies within 1/64 of the world z axis in both x and y, else
+// (0, 0, 1) × normal, made unit; `y` is normal × x. An extrusion of zero length or not finite
+// counts as (0, 0, 1).
+struct ObjectAxes {
+  Vec3 x{1.0, 0.0, 0.0};
+  Vec3 y{0.0, 1.0, 0.0};
+  Vec3 normal{0.0, 0.0, 1.0};
+};
+ObjectAxes ArbitraryAxes(const Vec3& extrusion);
+
+// True when `extrusion` makes the object coordinate system the world's: (0, 0, 1) once unit,
+// or degenerate.
+bool IsWorldExtrusion(const Vec3& extrusion);
+
+// The map of the plane of an object coordinate system onto the world's XY plane, seen from
+// above: the point (x, y) at height `elevation` along the normal lies at
+// x·Ax + y·Ay + elevation·N. The identity for a world extrusion; a mirror in x for (0, 0, -1).
+Affine2D ObjectToWorld(const Vec3& extrusion, double elevation);
+
+// The map of a frame lying in the plane with normal `extrusion` onto the world's XY plane: its
+// origin goes to `origin`, its x axis runs along `xAxis` (a world direction, made unit) and its
+// y axis along normal × x. For texts whose direction is given in world coordinates (MTEXT).
+// A zero or non-finite `xAxis` is taken as the object coordinate system's x axis.
+Affine2D PlaneFrameToWorld(const Vec3& origin, const Vec3& xAxis, const Vec3& extrusion);
+
 // The shape carried through `xf`. Exact for points, lines, ellipses, splines, solids, images and
 // texts (the text frame's rotation, height, width factor, oblique angle and upside-down flag
 // absorb any linear map). Circles and arcs stay circles and arcs under a similarity (a mirrored
@@ -68,7 +97,8 @@ Affine2D ArrayCellTransform(const InsertShape& insert, const Vec2& basePoint, in
 // direction, lengths by the mapped direction's length). Aligned and fit TEXT take their frame
 // from their two alignment points.
 // MTEXT gets its rotation from the mapped x axis, its height and reference width scaled along
-// the mapped axes; a mirror is not applied to MTEXT, which stays readable. An InsertShape gets
+// the mapped axes; a mirror is not applied to MTEXT, which stays readable (its `mirrored` flag,
+// which only an extrusion sets, is kept). An InsertShape gets
 // its insert point mapped and rotation and scale composed as far as they are representable
 // (exact for similarities; the drawing tier should compose Affine2D values for nested blocks).
 Shape Transformed(const Shape& shape, const Affine2D& xf, double flattenTolerance = 1e-3);
