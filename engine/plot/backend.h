@@ -104,14 +104,14 @@ struct TextRun {
   // end.
   Vec2 position;
   TextAlignment alignment = TextAlignment::kLeft;
-  double advance = 0.0;  // run length along the baseline in mm by the engine's width model
+  double advance = 0.0;  // run length along the baseline in mm, measured with its face
   double height = 1.0;   // cap height in mm
   double widthFactor = 1.0;
   double rotation = 0.0;    // degrees, counterclockwise, direction of the baseline
   double oblique = 0.0;     // degrees, slant of upright strokes to the right
   bool backward = false;    // mirrored along the baseline
   bool upsideDown = false;  // mirrored about the baseline
-  std::string fontName;
+  std::string fontName;     // the face the run was measured with ("Liberation Sans", "isocp.shx")
   Rgb colour;
 
   // The baseline point where the first character starts, from position, alignment and advance.

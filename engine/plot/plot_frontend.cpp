@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/ascii_case.h"
+#include "engine/fonts/face.h"
 #include "engine/geometry/curve_math.h"
 #include "engine/geometry/tessellate.h"
 #include "engine/geometry/text_metrics.h"
@@ -316,11 +317,11 @@ class FrontEnd {
 
   void DrawWorld(const Shape& shape, Rgb colour, double lineweightMm) {
     if (const auto* text = std::get_if<geometry::TextShape>(&shape)) {
-      Texts(geometry::LayoutText(*text), text->style, colour);
+      Texts(geometry::LayoutText(*text), text->style, text->font != nullptr, colour);
       return;
     }
     if (const auto* mtext = std::get_if<geometry::MTextShape>(&shape)) {
-      Texts(geometry::LayoutText(*mtext), mtext->style, colour);
+      Texts(geometry::LayoutText(*mtext), mtext->style, mtext->font != nullptr, colour);
       return;
     }
     if (const auto* image = std::get_if<geometry::ImageShape>(&shape)) {
@@ -361,7 +362,10 @@ class FrontEnd {
     if (!kept.empty()) backend_.FilledPolygon(kept, colour);
   }
 
-  void Texts(const std::vector<geometry::TextLine>& lines, const std::string& style, Rgb colour) {
+  // `resolved`: the shape carries its style's face, so each run is named by the face it was
+  // measured with (an inline font change's own); otherwise the source names the style's font.
+  void Texts(const std::vector<geometry::TextLine>& lines, const std::string& style, bool resolved,
+             Rgb colour) {
     for (const geometry::TextLine& line : lines) {
       if (line.text.empty()) continue;
       Box box;
@@ -378,7 +382,7 @@ class FrontEnd {
       run.oblique = line.oblique;
       run.backward = line.backward;
       run.upsideDown = line.upsideDown;
-      run.fontName = source_.FontName(style);
+      run.fontName = resolved && line.face != nullptr ? line.face->Name() : source_.FontName(style);
       run.colour = colour;
       backend_.Text(run);
     }

@@ -85,7 +85,8 @@ class PlotSource {
   virtual void VisitModelSpace(const geometry::Box& /*box*/, const EntityVisitor& /*visit*/) const {
   }
 
-  // The font name a text of style `styleName` is written with.
+  // The font name a text of style `styleName` is written with, for a text whose shape carries no
+  // face of its own (a shape with a face is written with that face's name).
   virtual std::string FontName(std::string_view /*styleName*/) const { return "Arial"; }
 };
 

@@ -238,13 +238,14 @@ TEST_F(DrawnEntitiesTest, ObjectCoordinatesPlaceEntitiesWhereEzdxfDoes) {
     EXPECT_EQ(set->Count(), 0);
   }
 
-  // Plotted, every run stands mirrored: upside down in its glyph frame.
+  // Plotted, every run stands mirrored, upside down in its glyph frame, and names its face.
   const plot::RecordingBackend plotted = Plot(*drawing, {-60, -20}, {60, 30});
   ASSERT_EQ(plotted.texts.size(), 4u);
   for (const plot::TextRun& run : plotted.texts) {
     SCOPED_TRACE(run.text);
     EXPECT_TRUE(run.upsideDown);
     EXPECT_FALSE(run.backward);
+    EXPECT_EQ(run.fontName, "Liberation Sans");  // the face of the style's arial.ttf
   }
 }
 
