@@ -110,6 +110,12 @@ std::optional<plot::PlotViewport> DrawingPlotSource::ReadViewport(std::uint64_t 
   const dxf::DxfFile& file = drawing_.File();
   plot::PlotViewport viewport;
   int id = 0;
+  const drawing::Entity* entity = drawing_.FindEntity(handle);
+  if (entity) {
+    viewport.layer = entity->layer;
+    viewport.colour = entity->colour;
+    viewport.trueColour = entity->trueColour;
+  }
   int status = 1;
   viewport.viewHeight = 0.0;
   const std::size_t end = std::min<std::size_t>(record->tags.end, record->xdataBegin);

@@ -125,6 +125,21 @@ class FrontEnd {
     frozenHere_ = nullptr;
     layerSet_ = false;
     backend_.EndViewport();
+    // The border, as an entity of the layout on the viewport's layer.
+    geometry::PolylineShape outline;
+    for (const Vec2& corner :
+         {Vec2{rectangle.minX, rectangle.minY}, Vec2{rectangle.maxX, rectangle.minY},
+          Vec2{rectangle.maxX, rectangle.maxY}, Vec2{rectangle.minX, rectangle.maxY}}) {
+      outline.vertices.push_back({corner});
+    }
+    outline.closed = true;
+    const geometry::Shape border = std::move(outline);
+    PlotEntity entity;
+    entity.shape = &border;
+    entity.layer = viewport.layer;
+    entity.colour = viewport.colour;
+    entity.trueColour = viewport.trueColour;
+    Entity(entity, Context{});
   }
 
   // Whether the viewport being drawn freezes layer `name`.

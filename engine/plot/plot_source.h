@@ -61,6 +61,10 @@ struct PlotViewport {
   double viewHeight = 0.0;    // model space units across the rectangle's height
   double twistDegrees = 0.0;
   std::vector<std::string> frozenLayers;  // layers frozen in this viewport only
+  // The viewport's border is plotted as a rectangle on the viewport's layer, in its colour.
+  std::string layer = "0";
+  int colour = kColourByLayer;
+  std::int32_t trueColour = -1;
 };
 
 class PlotSource {

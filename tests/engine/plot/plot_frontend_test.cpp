@@ -452,6 +452,7 @@ TEST(PlotWindow, ViewportsShowModelSpaceThroughTheirViewClippedUnderTheLayoutsOw
   viewport.viewHeight = 40;
   viewport.twistDegrees = 90;
   viewport.frozenLayers = {"hidden"};
+  viewport.layer = "VPORTS";
   source.viewports = {viewport};
   source.Add(source.model, Line(1000, 500, 1010, 500), "PART");  // 10 along x: 5 up on paper
   source.Add(source.model, Line(1000, 500, 1000, 100),
@@ -468,16 +469,20 @@ TEST(PlotWindow, ViewportsShowModelSpaceThroughTheirViewClippedUnderTheLayoutsOw
   ASSERT_EQ(source.modelBoxes.size(), 1u);
   EXPECT_NEAR(source.modelBoxes[0].minX, 980, 1e-9);  // the rectangle back in model space
   EXPECT_NEAR(source.modelBoxes[0].maxY, 540, 1e-9);
-  ASSERT_EQ(backend.polylines.size(), 3u);
+  ASSERT_EQ(backend.polylines.size(), 4u);
   ExpectPoint(backend.polylines[0].points.front(), 50, 50);
   ExpectPoint(backend.polylines[0].points.back(), 50, 55);
   ExpectPoint(backend.polylines[1].points.back(), 70, 50);  // clipped to the viewport
   EXPECT_EQ(backend.viewportOf[0], 0);
   EXPECT_EQ(backend.viewportOf[1], 0);
-  // The layout's own line comes after, outside any viewport.
-  ExpectPoint(backend.polylines[2].points.back(), 100, 0);
+  // The viewport's border on its own layer, then the layout's own line, outside any viewport.
+  ASSERT_EQ(backend.polylines[2].points.size(), 5u);
+  ExpectPoint(backend.polylines[2].points.front(), 30, 40);
+  ExpectPoint(backend.polylines[2].points[2], 70, 60);
+  ExpectPoint(backend.polylines[3].points.back(), 100, 0);
   EXPECT_EQ(backend.viewportOf[2], -1);
-  EXPECT_EQ(backend.layers, (std::vector<std::string>{"PART", "PART", "BORDER"}));
+  EXPECT_EQ(backend.viewportOf[3], -1);
+  EXPECT_EQ(backend.layers, (std::vector<std::string>{"PART", "PART", "VPORTS", "BORDER"}));
 }
 
 }  // namespace
