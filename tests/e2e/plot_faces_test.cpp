@@ -13,7 +13,6 @@
 namespace korvelin::e2e {
 namespace {
 
-
 class PlotFacesTest : public ExampleFolder {};
 
 // The example's texts are in the Standard style, whose shape font "txt" is missing and drawn
