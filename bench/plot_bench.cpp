@@ -1,5 +1,7 @@
 // Plotting one A3 frame holding 100,000 entities: the front end alone (into a back end that only
-// counts), and the whole DWF 6 ePlot file (front end, W2D stream, deflate, atomic write).
+// counts), the whole DWF 6 ePlot file (front end, W2D stream, deflate, atomic write) with its size
+// per entity, the same as SVG, and the frame seen through a viewport of a paper layout (model
+// space turned and scaled into the viewport, clipped to it).
 #include <benchmark/benchmark.h>
 
 #include <deque>
@@ -85,6 +87,11 @@ class BenchSource : public plot::PlotSource {
     for (const plot::PlotEntity& entity : block_) visit(entity);
     return true;
   }
+  std::vector<plot::PlotViewport> Viewports() const override { return viewports; }
+  void VisitModelSpace(const geometry::Box& /*box*/,
+                       const plot::EntityVisitor& visit) const override {
+    for (const plot::PlotEntity& entity : space_) visit(entity);
+  }
   plot::PlotLayer Layer(std::string_view name) const override {
     plot::PlotLayer layer;
     layer.colour = name == "TEXT" ? 5 : 7;
@@ -101,6 +108,10 @@ class BenchSource : public plot::PlotSource {
     return entity;
   }
 
+ public:
+  std::vector<plot::PlotViewport> viewports;  // none unless a benchmark sets them
+
+ private:
   std::deque<geometry::Shape> shapes_;
   std::vector<plot::PlotEntity> space_;
   std::vector<plot::PlotEntity> block_;
@@ -138,9 +149,10 @@ void BM_PlotFrameFrontEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_PlotFrameFrontEnd)->Unit(benchmark::kMillisecond);
 
-void BM_PlotFrameToDwf(benchmark::State& state) {
-  const BenchSource& source = Frame();
-  const auto path = std::filesystem::temp_directory_path() / "korvelin_plot_bench.dwf";
+// The frame to a file named `name` in the temporary folder; reports its size in all and per
+// entity.
+void PlotFrameToFile(benchmark::State& state, const BenchSource& source, const char* name) {
+  const auto path = std::filesystem::temp_directory_path() / name;
   plot::LayoutSettings settings;
   settings.configName = std::string(plot::kDwfPlotterConfig);
   settings.windowLowerLeft = {0, 297};
@@ -148,11 +160,39 @@ void BM_PlotFrameToDwf(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(plot::PlotToFile(source, settings, path).written);
   }
-  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+  const auto bytes = static_cast<double>(std::filesystem::file_size(path));
+  state.counters["bytes"] = bytes;
+  state.counters["bytes_per_entity"] = bytes / 100000.0;
   std::filesystem::remove(path);
   state.SetItemsProcessed(state.iterations() * 100000);
 }
+
+void BM_PlotFrameToDwf(benchmark::State& state) {
+  PlotFrameToFile(state, Frame(), "korvelin_plot_bench.dwf");
+}
 BENCHMARK(BM_PlotFrameToDwf)->Unit(benchmark::kMillisecond);
+
+void BM_PlotFrameToSvg(benchmark::State& state) {
+  PlotFrameToFile(state, Frame(), "korvelin_plot_bench.svg");
+}
+BENCHMARK(BM_PlotFrameToSvg)->Unit(benchmark::kMillisecond);
+
+// The paper page shows the whole frame through one viewport filling it, turned by 30 degrees and
+// at 1:2, so that every entity goes through the viewport's transform and clip.
+void BM_PlotFrameThroughViewportToDwf(benchmark::State& state) {
+  // Made in place: the entities point into the source's own shapes.
+  static BenchSource source(100000);
+  plot::PlotViewport viewport;
+  viewport.centre = {210, 148.5};
+  viewport.width = 420;
+  viewport.height = 297;
+  viewport.target = {210, 148.5};
+  viewport.viewHeight = 594;
+  viewport.twistDegrees = 30;
+  source.viewports = {viewport};
+  PlotFrameToFile(state, source, "korvelin_plot_bench_viewport.dwf");
+}
+BENCHMARK(BM_PlotFrameThroughViewportToDwf)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

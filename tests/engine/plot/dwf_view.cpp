@@ -26,10 +26,14 @@ std::string Colour(const Rgb& c) {
 std::string Escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '<') out += "&lt;";
-    else if (c == '&') out += "&amp;";
-    else if (c == '"') out += "&quot;";
-    else out += c;
+    if (c == '<')
+      out += "&lt;";
+    else if (c == '&')
+      out += "&amp;";
+    else if (c == '"')
+      out += "&quot;";
+    else
+      out += c;
   }
   return out;
 }
@@ -78,7 +82,8 @@ int main(int argc, char** argv) {
       width = std::max(width, p.x / 1000.0);
       height = std::max(height, p.y / 1000.0);
     };
-    for (const auto& polyline : page.polylines) for (const auto& p : polyline.points) extend(p);
+    for (const auto& polyline : page.polylines)
+      for (const auto& p : polyline.points) extend(p);
     for (const auto& image : page.images) extend(image.upperRight);
     const auto y = [&](std::int64_t v) { return height - v / 1000.0; };
     std::ofstream out(argv[2]);
@@ -99,8 +104,8 @@ int main(int argc, char** argv) {
     }
     for (const auto& image : page.images) {
       const std::string mime = image.format == "PNG" ? "image/png" : "image/jpeg";
-      out << "<image preserveAspectRatio=\"none\" x=\"" << image.lowerLeft.x / 1000.0
-          << "\" y=\"" << y(image.upperRight.y) << "\" width=\""
+      out << "<image preserveAspectRatio=\"none\" x=\"" << image.lowerLeft.x / 1000.0 << "\" y=\""
+          << y(image.upperRight.y) << "\" width=\""
           << (image.upperRight.x - image.lowerLeft.x) / 1000.0 << "\" height=\""
           << (image.upperRight.y - image.lowerLeft.y) / 1000.0 << "\" href=\"data:" << mime
           << ";base64," << Base64(image.data) << "\"/>\n";
