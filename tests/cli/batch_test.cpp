@@ -14,6 +14,7 @@
 
 #include "platform/process.h"
 #include "tests/support/files.h"
+#include "tests/support/strict_xml.h"
 
 namespace korvelin::cli {
 namespace {
@@ -51,7 +52,9 @@ class BatchTest : public ::testing::Test {
                                 arguments + " >stdout.txt 2>stderr.txt";
     const int status = std::system(command.c_str());
     stderr_ = ReadBytes(folder_ / "stderr.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    korvelin::testing::ExpectRunOutputsStrictXml(folder_, arguments, exitStatus, "", stderr_);
+    return exitStatus;
   }
 
   // The log's lines by drawing file name.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/strict_xml.h"
 
 namespace korvelin::cli {
 namespace {
@@ -49,7 +50,9 @@ class RunTest : public ::testing::Test {
     const int status = std::system(command.c_str());
     stdout_ = ReadBytes(folder_ / "stdout.txt");
     stderr_ = ReadBytes(folder_ / "stderr.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    korvelin::testing::ExpectRunOutputsStrictXml(folder_, arguments, exitStatus, stdout_, stderr_);
+    return exitStatus;
   }
 
   std::filesystem::path folder_;

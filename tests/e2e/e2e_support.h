@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/strict_xml.h"
 
 namespace korvelin::e2e {
 
@@ -43,13 +44,16 @@ class ExampleFolder : public ::testing::Test {
   }
 
   // Runs korvelin with `arguments` (shell words) in the test's folder; returns the exit status
-  // and keeps what it wrote to standard error.
+  // and keeps what it wrote to standard error. Every XML text it wrote is read strictly.
   int Korvelin(const std::string& arguments) {
     const std::string command = "cd " + Quoted(folder_) + " && '" KORVELIN_BINARY "' " + arguments +
                                 " >stdout.txt 2>stderr.txt";
     const int status = std::system(command.c_str());
     stderr_ = ReadBytes(folder_ / "stderr.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    testing::ExpectRunOutputsStrictXml(folder_, arguments, exitStatus,
+                                       ReadBytes(folder_ / "stdout.txt"), stderr_);
+    return exitStatus;
   }
 
   // The lines a Python script prints when run by Debian's Python with `arguments`.

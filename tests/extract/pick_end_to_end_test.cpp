@@ -16,6 +16,7 @@
 #include "xml/document.h"
 
 #include "tests/support/files.h"
+#include "tests/support/strict_xml.h"
 
 namespace korvelin {
 namespace {
@@ -40,6 +41,8 @@ class PickEndToEnd : public ::testing::Test {
     exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result_.LoadXml(ReadBytes(work_ / "result.xml"));
     events_ = Lines(ReadBytes(work_ / "events.txt"));
+    testing::ExpectStrictXml(ReadBytes(work_ / "result.xml"), "the result");
+    testing::ExpectEventArgumentsStrictXml(ReadBytes(work_ / "events.txt"), "the event file");
     errors_ = ReadBytes(work_ / "errors.txt");
   }
   static void TearDownTestSuite() { fs::remove_all(work_); }

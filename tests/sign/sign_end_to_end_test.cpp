@@ -18,6 +18,7 @@
 #include "xml/document.h"
 
 #include "tests/support/files.h"
+#include "tests/support/strict_xml.h"
 
 namespace korvelin {
 namespace {
@@ -48,6 +49,7 @@ class SignEndToEnd : public ::testing::Test {
                             (work_ / "errors.txt").string() + "'";
     exitCode_ = ExitCode(std::system(run.c_str()));
     result_.LoadXml(ReadBytes(work_ / "result.xml"));
+    testing::ExpectStrictXml(ReadBytes(work_ / "result.xml"), "the result");
     errors_ = ReadBytes(work_ / "errors.txt");
 
     const std::string read = std::string("/usr/bin/python3 '") + KORVELIN_READ_SIGNS + "' '" +
