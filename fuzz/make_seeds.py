@@ -266,6 +266,17 @@ def main():
     for name, value in XML_READER.items():
         write(os.path.join(corpus, "xml_reader", name), value)
     write(os.path.join(corpus, "xml_reader", "PickConfig.xml"), PICK_CONFIG)
+    drawings = {"r2000": frame, "r2000_binary": binary_dxf(r2000_tags()),
+                "r12": ascii_dxf(r12_tags())}
+    for name, data in drawings.items():
+        write(os.path.join(corpus, "dxf_plot", name + ".dxf"), data)
+    # The save's inputs: a byte choosing the failing step (0 creating, 1 writing, 2 flushing,
+    # 3 renaming), named temporary files (4) and an edit before the save (8), then the drawing.
+    for name, data in drawings.items():
+        raw = data if isinstance(data, bytes) else data.encode("utf-8")
+        for choice in (0x00, 0x09, 0x0A, 0x0F, 0x07):
+            write(os.path.join(corpus, "save_failures", "%s_%02x.dxf" % (name, choice)),
+                  bytes([choice]) + raw)
 
 
 if __name__ == "__main__":

@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 jobs=${FUZZ_JOBS:-1}
-all_targets=(dxf_roundtrip pick_config sign_list sign_string xml_reader)
+all_targets=(dxf_plot dxf_roundtrip pick_config save_failures sign_list sign_string xml_reader)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 

@@ -27,6 +27,20 @@ class CheckFailure : public std::runtime_error {
 // entity's handle, type, layer and text with what was saved.
 void CheckDxfRoundTrip(std::string_view bytes);
 
+// Loads `bytes` as a DXF file; when it loads, plots the model space's extents to SVG and to DWF
+// with a small file bound: each plot either writes one complete file (the SVG reads back as XML,
+// the DWF starts as a DWF 6 package, neither beyond the bound) or fails with the plot's reason
+// and leaves nothing behind.
+void CheckDxfPlot(std::string_view bytes);
+
+// The first byte of `input` chooses a step of the save to fail (creating, writing, flushing,
+// renaming; bits 0-1), named temporary files (bit 2) and an edit before the save (bit 3); the
+// rest is a DXF file. When it loads, it is saved over a copy of itself beside a temporary file
+// that a killed save left: the failed save must name the drawing and the reason and leave the
+// drawing byte-identical with nothing new beside it; the save that follows must succeed, clear
+// the stale temporary file, and give back the same bytes (unchanged) or a file that loads.
+void CheckSaveUnderFailures(std::string_view input);
+
 // Reads `bytes` as an XML document: a refusal must give a reason and leave no root element; a
 // document read must write as text that reads back and writes the same; and `bytes` set as an
 // attribute value must come back from the written document as its XML 1.0 repair.

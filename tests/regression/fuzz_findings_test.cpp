@@ -22,8 +22,9 @@ namespace fs = std::filesystem;
 
 const std::map<std::string, std::function<void(std::string_view)>>& Checks() {
   static const std::map<std::string, std::function<void(std::string_view)>> checks = {
-      {"dxf_roundtrip", CheckDxfRoundTrip}, {"pick_config", CheckConfigRun},
-      {"sign_list", CheckSignListRun},      {"sign_string", CheckSignStringRun},
+      {"dxf_plot", CheckDxfPlot},      {"dxf_roundtrip", CheckDxfRoundTrip},
+      {"pick_config", CheckConfigRun}, {"save_failures", CheckSaveUnderFailures},
+      {"sign_list", CheckSignListRun}, {"sign_string", CheckSignStringRun},
       {"xml_reader", CheckXmlRead},
   };
   return checks;
@@ -32,6 +33,7 @@ const std::map<std::string, std::function<void(std::string_view)>>& Checks() {
 struct SavedInput {
   std::string target;
   fs::path file;
+  bool seed = false;  // from a fuzzer's starting corpus, not a finding
 };
 
 void PrintTo(const SavedInput& input, std::ostream* out) {
@@ -40,11 +42,15 @@ void PrintTo(const SavedInput& input, std::ostream* out) {
 
 std::vector<SavedInput> SavedInputs() {
   std::vector<SavedInput> inputs;
-  for (const auto& [target, check] : Checks()) {
-    const fs::path folder = fs::path(KORVELIN_REGRESSION_INPUTS) / target;
-    if (!fs::is_directory(folder)) continue;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-      if (entry.is_regular_file()) inputs.push_back({target, entry.path()});
+  // The findings, and the seed corpora the fuzzers start from.
+  for (const bool seed : {false, true}) {
+    for (const auto& [target, check] : Checks()) {
+      const fs::path folder =
+          fs::path(seed ? KORVELIN_FUZZ_CORPUS : KORVELIN_REGRESSION_INPUTS) / target;
+      if (!fs::is_directory(folder)) continue;
+      for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file()) inputs.push_back({target, entry.path(), seed});
+      }
     }
   }
   std::sort(inputs.begin(), inputs.end(),
@@ -66,8 +72,9 @@ TEST_P(SavedInputTest, PassesItsFuzzCheck) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, SavedInputTest, ::testing::ValuesIn(SavedInputs()),
                          [](const ::testing::TestParamInfo<SavedInput>& param) {
-                           std::string name =
-                               param.param.target + "_" + param.param.file.stem().string();
+                           std::string name = param.param.target +
+                                              (param.param.seed ? "_seed_" : "_") +
+                                              param.param.file.stem().string();
                            std::replace_if(
                                name.begin(), name.end(), [](char c) { return !std::isalnum(c); },
                                '_');
