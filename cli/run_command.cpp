@@ -56,6 +56,24 @@ int RunCommand(const RunOptions& options, std::ostream& output, std::ostream& er
     }
   }
 
+  // The run passes over a configuration that does not load (no frame is then configured): the
+  // command line says why, and refuses one it cannot read at all, as it does a sign list.
+  if (options.configFile.find_first_not_of(' ') != std::string::npos) {
+    try {
+      platform::ReadInputFile(options.configFile, "configuration", xml::Document::kMaxInputBytes,
+                              "64 MiB");
+    } catch (const platform::InputFileError& error) {
+      errors << "korvelin run: " << error.what() << '\n';
+      return kExitUsage;
+    }
+    xml::Document config;
+    const xml::LoadResult loaded = config.LoadFile(options.configFile);
+    if (!loaded.ok) {
+      errors << "korvelin run: configuration " << options.configFile
+             << " does not load, so no frame is configured: " << loaded.description << '\n';
+    }
+  }
+
   // Output files go to temporary files beside them, created now so that a folder that cannot be
   // written costs no run, and renamed into place only once there is something to put there.
   std::optional<OutputFile> eventFile;

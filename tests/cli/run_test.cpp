@@ -67,6 +67,7 @@ TEST_F(RunTest, ExitStatusTellsHowTheRunWent) {
     const char* onStderr;
   };
   ASSERT_EQ(::mkfifo((folder_ / "fifo.xml").c_str(), 0600), 0);
+  std::ofstream(folder_ / "malformed.xml") << "<PickConfig>&undefined;</PickConfig>";
   const std::vector<Case> cases = {
       {"run example.dxf --config PickConfig.xml --pick", 0, ""},
       {"run absent.dxf --config PickConfig.xml --pick", 1, "absent.dxf"},
@@ -78,6 +79,14 @@ TEST_F(RunTest, ExitStatusTellsHowTheRunWent) {
       {"run example.dxf --signs /dev/zero", 2,
        "cannot open sign list /dev/zero: is a character device, not a regular file"},
       {"run example.dxf --signs fifo.xml", 2, "sign list fifo.xml: is a FIFO"},
+      {"run example.dxf --config fifo.xml --pick", 2,
+       "cannot open configuration fifo.xml: is a FIFO, not a regular file"},
+      {"run example.dxf --config absent.xml --pick", 2,
+       "cannot open configuration absent.xml: No such file or directory"},
+      // The run goes on without frames, as the component does, and the reason is shown.
+      {"run example.dxf --config malformed.xml --pick", 0,
+       "configuration malformed.xml does not load, so no frame is configured: \"malformed.xml\": "
+       "line 1, column 24: Entity 'undefined' not defined"},
       {"run example.dxf --output no/such/folder/out.xml", 2, "out.xml"},
       {"--help", 0, ""},
   };
