@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
-    korvelin::fuzz::CheckSaveUnderFailures(std::string_view(reinterpret_cast<const char*>(data), size));
+    korvelin::fuzz::CheckSaveUnderFailures(
+        std::string_view(reinterpret_cast<const char*>(data), size));
   } catch (const korvelin::fuzz::CheckFailure& failure) {
     std::fprintf(stderr, "check failed: %s\n", failure.what());
     std::abort();

@@ -39,7 +39,8 @@ std::vector<std::string> Names(const fs::path& folder) {
 // The box of the model space's entities; a square at the origin when it has none.
 engine::geometry::Box ModelExtents(const Drawing& drawing) {
   engine::geometry::Box box;
-  for (engine::drawing::EntityId id : drawing.ModelSpace().entities) box.Extend(drawing.Extents(id));
+  for (engine::drawing::EntityId id : drawing.ModelSpace().entities)
+    box.Extend(drawing.Extents(id));
   if (box.Empty() || !std::isfinite(box.minX) || !std::isfinite(box.maxX) ||
       !std::isfinite(box.minY) || !std::isfinite(box.maxY) || box.minX == box.maxX ||
       box.minY == box.maxY) {
@@ -98,13 +99,14 @@ void CheckDxfPlot(std::string_view bytes) {
     const fs::path path = folder.Path() / name;
     try {
       const engine::plot::PlotResult result = engine::plot::PlotToFile(source, settings, path);
-      if (!result.written) throw CheckFailure(std::string(name) + ": not written: " + result.reason);
+      if (!result.written)
+        throw CheckFailure(std::string(name) + ": not written: " + result.reason);
     } catch (const engine::plot::PlotError& error) {
       // Refused or stopped at a bound: with a reason, and nothing left behind.
       if (std::string(error.what()).empty()) throw CheckFailure("a plot failed without a reason");
       if (!Names(folder.Path()).empty()) {
-        throw CheckFailure(std::string(name) + ": a failed plot left a file: " +
-                           Names(folder.Path()).front());
+        throw CheckFailure(std::string(name) +
+                           ": a failed plot left a file: " + Names(folder.Path()).front());
       }
       continue;
     } catch (const engine::dxf::DxfError&) {

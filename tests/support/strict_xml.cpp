@@ -102,7 +102,8 @@ void ExpectEventArgumentsStrictXml(const std::string& events, const std::string&
       const std::string_view field = std::string_view(line).substr(
           start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
       if (!field.empty() && field.front() == '<') {
-        ExpectStrictXml(Unescaped(field), what + ": an argument of " + line.substr(0, line.find('\t')));
+        ExpectStrictXml(Unescaped(field),
+                        what + ": an argument of " + line.substr(0, line.find('\t')));
       }
       start = end;
     }
@@ -133,7 +134,8 @@ void ExpectRunOutputsStrictXml(const fs::path& folder, const std::string& argume
     if (words[i] == "--help") return;
   }
   if (output.empty()) {
-    if (!out.empty()) ExpectStrictXml(out, "the result on standard output of korvelin " + arguments);
+    if (!out.empty())
+      ExpectStrictXml(out, "the result on standard output of korvelin " + arguments);
   } else if (fs::is_regular_file(folder / output)) {
     ExpectStrictXml(Contents(folder / output), "the result file " + output);
   }
