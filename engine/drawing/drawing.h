@@ -129,7 +129,8 @@ class Drawing {
   std::size_t EntityCount() const { return entities_.Count(); }
   // The DXF type and the layer of entity `id`, the same as GetEntity(id).type and .layer, read
   // from its tags without decoding and keeping the whole entity: for filters over every entity.
-  // Throw like GetEntity.
+  // Neither changes anything in the drawing, so several threads may call them at once, as long
+  // as no thread calls anything that decodes or edits. Throw like GetEntity.
   std::string EntityType(EntityId id) const;
   std::string EntityLayer(EntityId id) const;
   // nullptr when no entity has the handle.

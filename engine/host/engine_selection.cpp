@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/ascii_case.h"
+#include "core/parallel_slices.h"
 #include "engine/host/engine_entity.h"
 #include "host/host_error.h"
 
@@ -131,9 +132,20 @@ class EngineSelectionSet : public host::AcadSelectionSet {
 
  private:
   void SelectAll(const drawing::Drawing& drawing, const std::vector<Condition>& conditions) {
+    const std::vector<drawing::EntityId> all = AllSpaceEntities(drawing, *document_);
+    // Reading the type and layer changes nothing in the drawing, so over a large drawing (the
+    // frame-layer selection of every run) the entities are filtered on worker threads, each
+    // marking its own slice; the first failure in drawing order is the one rethrown.
+    std::vector<char> passes(all.size(), 0);
+    ParallelSlices(all.size(), all.size() >= kConcurrentItemsFrom,
+                   [&](std::size_t begin, std::size_t end) {
+                     for (std::size_t i = begin; i < end; ++i) {
+                       passes[i] = Passes(drawing, all[i], conditions) ? 1 : 0;
+                     }
+                   });
     std::vector<drawing::EntityId> ids;
-    for (drawing::EntityId id : AllSpaceEntities(drawing, *document_)) {
-      if (Passes(drawing, id, conditions)) ids.push_back(id);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (passes[i]) ids.push_back(all[i]);
     }
     AddMembers(*data_, std::move(ids));
   }

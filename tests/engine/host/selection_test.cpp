@@ -135,18 +135,21 @@ class LargeDrawingTest : public HostTest {
  protected:
   // An R2000 drawing of `count` one-unit texts on a grid of 300 columns, in code page 1252 with a
   // non-ASCII character in every text; `damaged` lists entities whose height is not a number;
-  // with `paperEvery`, every such entity (the third, the tenth, ...) is in paper space.
-  std::string Write(int count, const std::vector<int>& damaged = {}, int paperEvery = 0) {
+  // with `paperEvery`, every such entity (the third, the tenth, ...) is in paper space; with
+  // `frameEvery`, every such entity (the fifth, ...) is on layer "Frames".
+  std::string Write(int count, const std::vector<int>& damaged = {}, int paperEvery = 0,
+                    int frameEvery = 0) {
     std::string dxf =
         "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$DWGCODEPAGE\n  3\n"
         "ANSI_1252\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n";
     for (int i = 0; i < count; ++i) {
       const bool bad = std::find(damaged.begin(), damaged.end(), i) != damaged.end();
       const bool paper = paperEvery > 0 && i % paperEvery == 3;
-      dxf += "  0\nTEXT\n  5\n" + std::to_string(100 + i) + (paper ? "\n 67\n1" : "") +
-             "\n  8\n0\n 10\n" + std::to_string(i % 300) + "\n 20\n" + std::to_string(i / 300) +
-             "\n 40\n" + (bad ? std::string("tall") : std::string("1")) + "\n  1\ncaf\xe9" +
-             std::to_string(i) + "\n";
+      const bool frame = frameEvery > 0 && i % frameEvery == 5;
+      dxf += "  0\nTEXT\n  5\n" + std::to_string(100 + i) + (paper ? "\n 67\n1" : "") + "\n  8\n" +
+             (frame ? "Frames" : "0") + "\n 10\n" + std::to_string(i % 300) + "\n 20\n" +
+             std::to_string(i / 300) + "\n 40\n" + (bad ? std::string("tall") : std::string("1")) +
+             "\n  1\ncaf\xe9" + std::to_string(i) + "\n";
     }
     dxf += "  0\nENDSEC\n  0\nEOF\n";
     const std::filesystem::path path = folder_ / "large.dxf";
@@ -171,6 +174,25 @@ TEST_F(LargeDrawingTest, WindowsAreThoseOfTheDrawingOrderScan) {
     if (next % 7 == 3) ++next;
     EXPECT_EQ(text, "caf\u00e9" + std::to_string(next++));
   }
+}
+
+TEST_F(LargeDrawingTest, LayerFilterOverEveryEntityIsThatOfTheDrawingOrderScan) {
+  const auto document = application_->Documents()->Open(Write(60000, {}, 7, 11));
+  const auto sets = document->SelectionSets();
+  // Some of the frame-layer texts decoded and kept before, by a window over row 100.
+  const auto window = sets->Add("W");
+  window->Select(host::kSelectWindow, Point{0, 100, 0}, Point{300, 101.5, 0}, std::nullopt);
+  for (int i = 0; i < window->Count(); ++i) window->Item(i)->TextString();
+  ASSERT_GT(window->Count(), 100);
+
+  const auto set = sets->Add("F");
+  set->Select(host::kSelectAll, std::nullopt, std::nullopt, LayerFilter("FRAMES"));
+  // Those of both spaces, in drawing order.
+  std::vector<std::string> expected;
+  for (int i = 5; i < 60000; i += 11) expected.push_back("caf\u00e9" + std::to_string(i));
+  std::vector<std::string> texts;
+  for (int i = 0; i < set->Count(); ++i) texts.push_back(set->Item(i)->TextString());
+  EXPECT_EQ(texts, expected);
 }
 
 TEST_F(LargeDrawingTest, DamagedEntityFailsTheOpenWithTheFirstInDrawingOrder) {
