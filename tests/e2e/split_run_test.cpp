@@ -241,5 +241,38 @@ TEST_F(SplitRunTest, AnR12DrawingSplitsEveryFrameAndIsSavedWithOnlyWhatR12Has) {
   EXPECT_THAT(Python(KORVELIN_CHECK_SAVED, Quoted(folder_ / "example.dxf")), Contains("audit 0"));
 }
 
+TEST_F(SplitRunTest, AFrameInAPaperLayoutPlotsTheLayoutAndWhatItsViewportShows) {
+  // The example's frames and texts moved to the active paper layout, with a viewport onto a
+  // model space that holds only "MODEL PART".
+  const std::string script = std::string(KORVELIN_E2E_DIR) + "/paper_example.py";
+  ASSERT_THAT(
+      Python(script, Quoted(folder_ / "example.dxf") + " " + Quoted(folder_ / "example.dxf")),
+      ::testing::IsEmpty());
+  RunAndLoad("run example.dxf --config PickConfig.xml --split");
+  std::vector<std::string> files;
+  for (const pugi::xml_node frame : result_.child("PickResult").children("Frame")) {
+    files.push_back(frame.child("Split").attribute("FileName").value());
+  }
+  ASSERT_EQ(files.size(), 2u);
+  CheckedDwf a3;
+  CheckDwf(files[0], a3);
+  EXPECT_EQ(a3.paperWidth, 420.0);
+  EXPECT_TRUE(HasRectangle(a3.page, 0, 0, 420000, 297000)) << "the frame's outer edge";
+  EXPECT_TRUE(HasRectangle(a3.page, 230000, 10000, 410000, 66000)) << "the title bar";
+  EXPECT_THAT(Texts(a3.page),
+              IsSupersetOf({"KV-1001-A", "Bearing housing", "Housing", "MODEL PART"}));
+  for (const engine::plot::W2dText& text : a3.page.texts) {
+    if (text.text != "MODEL PART") continue;
+    // The view's centre, the text's start, shows at the viewport's centre.
+    EXPECT_EQ(text.position, (engine::plot::W2dPoint{150000, 180000}));
+  }
+  EXPECT_TRUE(HasRectangle(a3.page, 50000, 120000, 250000, 240000)) << "the viewport's border";
+  EXPECT_EQ(engine::plot::ReadDwfMetadata(files[0]).title, "A3_ASSEMBLY");
+  CheckedDwf a4;
+  CheckDwf(files[1], a4);
+  EXPECT_THAT(Texts(a4.page), IsSupersetOf({"KV-1002-B", "Cover plate"}));
+  EXPECT_EQ(Texts(a4.page).count("MODEL PART"), 0u);
+}
+
 }  // namespace
 }  // namespace korvelin::e2e
