@@ -4,9 +4,11 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "cli/batch_log.h"
 #include "cli/check_inspection.h"
+#include "cli/plot_metadata.h"
 #include "cli/run_command.h"
 #include "config/pick_config.h"
 #include "engine/host/document_state.h"
@@ -135,6 +137,13 @@ int BatchWorker(const std::vector<std::string>& arguments) {
     status = picker.HasErr() ? kExitRecordedFailure : kExitOk;
     report["HasErr"] = picker.HasErr();
     report["ErrDescription"] = picker.ErrDescription();
+    // As `korvelin run` does: the split files get the frames' picked values.
+    std::ostringstream unlabelled;
+    if (pick && split && result && AddPickedValuesToSplitFiles(result->Xml(), unlabelled) > 0) {
+      status = kExitRecordedFailure;
+      report["HasErr"] = true;
+      if (!picker.HasErr()) report["ErrDescription"] = unlabelled.str();
+    }
   } catch (const std::exception& error) {
     status = kExitRunFailed;
     report["HasErr"] = true;

@@ -49,8 +49,8 @@ TEST(ConcurrentSigning, ARunThatOverlapsAnotherFailsItsSaveInsteadOfLosingItsSig
                                                          << "its sign is not in the drawing";
       } else {
         ++overlapped;
-        EXPECT_THAT(errors, HasSubstr("cannot save drawing " +
-                                      (folder.Path() / "example.dxf").string()));
+        EXPECT_THAT(errors,
+                    HasSubstr("cannot save drawing " + (folder.Path() / "example.dxf").string()));
         EXPECT_THAT(errors, AnyOf(HasSubstr("another program has it open for writing"),
                                   HasSubstr("another program replaced it after this run opened")));
         EXPECT_THAT(drawing, ::testing::Not(HasSubstr("Signer " + run)));

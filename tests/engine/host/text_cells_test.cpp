@@ -118,9 +118,9 @@ class TextCellsTest : public HostTest {
 
 TEST_F(TextCellsTest, WindowTakesATextExactlyWhenItsGlyphsAreInside) {
   // Each sample at height 2.5 on a row of its own, left-aligned at (0, 20 i), right-aligned at
-  // (200, 20 i) and turned over by its extrusion at (400, 20 i); the cells about them are fitted to the ink (1e-4 to spare for the
-  // references' six decimals), then pulled in on one side by 2 % to 35 % of the ink's width or
-  // depth (the text sticks out) or pushed out by 2 % (it still fits).
+  // (200, 20 i) and turned over by its extrusion at (400, 20 i); the cells about them are fitted to
+  // the ink (1e-4 to spare for the references' six decimals), then pulled in on one side by 2 % to
+  // 35 % of the ink's width or depth (the text sticks out) or pushed out by 2 % (it still fits).
   const double h = 2.5;
   std::string entities;
   std::vector<std::pair<std::string, Window>> glyphs;  // the drawn ink of each text
@@ -129,21 +129,23 @@ TEST_F(TextCellsTest, WindowTakesATextExactlyWhenItsGlyphsAreInside) {
     const double y = 20.0 * static_cast<double>(i);
     entities += Tag(0, "TEXT") + Tag(8, "0") + Tag(10, "0") + Tag(20, Number(y)) +
                 Tag(40, Number(h)) + Tag(1, Escaped(s.text)) + Tag(7, s.style);
-    glyphs.push_back({s.text, {s.ink.left * h, y + s.ink.bottom * h, s.ink.right * h,
-                               y + s.ink.top * h}});
+    glyphs.push_back(
+        {s.text, {s.ink.left * h, y + s.ink.bottom * h, s.ink.right * h, y + s.ink.top * h}});
     entities += Tag(0, "TEXT") + Tag(8, "0") + Tag(10, "0") + Tag(20, Number(y)) +
                 Tag(40, Number(h)) + Tag(1, Escaped(s.text)) + Tag(7, s.style) + Tag(72, "2") +
                 Tag(11, "200") + Tag(21, Number(y));
     // Right-aligned: the pen, not the ink, ends at the alignment point.
-    glyphs.push_back({s.text, {200 - (s.ink.advance - s.ink.left) * h, y + s.ink.bottom * h,
-                               200 - (s.ink.advance - s.ink.right) * h, y + s.ink.top * h}});
+    glyphs.push_back({s.text,
+                      {200 - (s.ink.advance - s.ink.left) * h, y + s.ink.bottom * h,
+                       200 - (s.ink.advance - s.ink.right) * h, y + s.ink.top * h}});
     // Extrusion (0, 0, −1), at (−400, 20 i) in its own coordinates: seen from above it lies at
     // x 400 and reads to the left.
     entities += Tag(0, "TEXT") + Tag(8, "0") + Tag(10, "-400") + Tag(20, Number(y)) +
                 Tag(40, Number(h)) + Tag(1, Escaped(s.text)) + Tag(7, s.style) + Tag(210, "0") +
                 Tag(220, "0") + Tag(230, "-1");
-    glyphs.push_back({s.text, {400 - s.ink.right * h, y + s.ink.bottom * h, 400 - s.ink.left * h,
-                               y + s.ink.top * h}});
+    glyphs.push_back(
+        {s.text,
+         {400 - s.ink.right * h, y + s.ink.bottom * h, 400 - s.ink.left * h, y + s.ink.top * h}});
   }
   auto document = OpenDrawing(entities);
   const double shares[] = {0.02, -0.02, -0.1, -0.35};  // negative: the text sticks out
@@ -153,8 +155,7 @@ TEST_F(TextCellsTest, WindowTakesATextExactlyWhenItsGlyphsAreInside) {
     const Window fitted{ink.minX - 1e-4, ink.minY - 1e-4, ink.maxX + 1e-4, ink.maxY + 1e-4};
     EXPECT_EQ(Picked(*document, fitted), std::vector<std::string>{text});
     for (double share : shares) {
-      SCOPED_TRACE(text + " at x " + std::to_string(ink.minX) + ", share " +
-                   std::to_string(share));
+      SCOPED_TRACE(text + " at x " + std::to_string(ink.minX) + ", share " + std::to_string(share));
       Window left = fitted, right = fitted, bottom = fitted, top = fitted;
       left.minX = ink.minX - share * w;
       right.maxX = ink.maxX + share * w;
@@ -174,11 +175,11 @@ TEST_F(TextCellsTest, WrappedMTextIsAsDeepAsItsLines) {
   // the third word wraps. The block reaches from the capitals' top at the insertion point down
   // to the second baseline (5/3 lower) less the bowl of the "u" (0.014194). In the shape font
   // each "I" and each space advance 0.6: "I I" (1.8) fits in 2.5, "I I I" (3.0) does not.
-  const std::string entities =
-      Tag(0, "MTEXT") + Tag(8, "0") + Tag(10, "0") + Tag(20, "0") + Tag(40, "1") + Tag(41, "5") +
-      Tag(71, "1") + Tag(1, "Nut Nut Nut") + Tag(7, "Sans") + Tag(0, "MTEXT") + Tag(8, "0") +
-      Tag(10, "100") + Tag(20, "0") + Tag(40, "1") + Tag(41, "2.5") + Tag(71, "1") +
-      Tag(1, "I I I") + Tag(7, "Shapes");
+  const std::string entities = Tag(0, "MTEXT") + Tag(8, "0") + Tag(10, "0") + Tag(20, "0") +
+                               Tag(40, "1") + Tag(41, "5") + Tag(71, "1") + Tag(1, "Nut Nut Nut") +
+                               Tag(7, "Sans") + Tag(0, "MTEXT") + Tag(8, "0") + Tag(10, "100") +
+                               Tag(20, "0") + Tag(40, "1") + Tag(41, "2.5") + Tag(71, "1") +
+                               Tag(1, "I I I") + Tag(7, "Shapes");
   auto document = OpenDrawing(entities);
   const double sansBottom = -1.0 - 5.0 / 3.0 - 0.014194;
   EXPECT_EQ(Picked(*document, {-1, sansBottom - 1e-4, 10, 0.1}),
