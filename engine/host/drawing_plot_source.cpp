@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -84,9 +85,24 @@ void DrawingPlotSource::VisitModelSpace(const geometry::Box& box,
 std::vector<plot::PlotViewport> DrawingPlotSource::Viewports() const {
   std::vector<plot::PlotViewport> viewports;
   if (space_ == drawing::SpaceKind::kModel) return viewports;
+  std::vector<const drawing::Entity*> entities;
   for (drawing::EntityId id : SpaceEntities()) {
-    if (drawing_.EntityType(id) != "VIEWPORT") continue;
-    if (auto viewport = ReadViewport(drawing_.GetEntity(id).handle)) {
+    if (drawing_.EntityType(id) == "VIEWPORT") entities.push_back(&drawing_.GetEntity(id));
+  }
+  if (entities.empty()) return viewports;
+  // The VIEWPORT records by handle, from one pass over the file's entities and blocks.
+  std::map<std::uint64_t, const dxf::Record*> records;
+  const auto note = [&](const dxf::Record& r) {
+    if (r.type == "VIEWPORT" && r.handle != 0) records.emplace(r.handle, &r);
+  };
+  for (const dxf::Record& r : drawing_.Structure().Entities()) note(r);
+  for (const dxf::Block& block : drawing_.Structure().Blocks()) {
+    for (const dxf::Record& r : block.entities) note(r);
+  }
+  for (const drawing::Entity* entity : entities) {
+    const auto found = records.find(entity->handle);
+    if (found == records.end()) continue;  // added in this session: there are none
+    if (auto viewport = ReadViewport(*found->second, *entity)) {
       viewports.push_back(std::move(*viewport));
     }
   }
@@ -95,31 +111,18 @@ std::vector<plot::PlotViewport> DrawingPlotSource::Viewports() const {
 
 // The VIEWPORT values of R2000 and later (R12 keeps them in extended data, which is not read: an
 // R12 paper space plots without its viewports' contents).
-std::optional<plot::PlotViewport> DrawingPlotSource::ReadViewport(std::uint64_t handle) const {
-  if (handle == 0) return std::nullopt;
-  const dxf::Record* record = nullptr;
-  const auto find = [&](const dxf::Record& r) {
-    if (!record && r.handle == handle && r.type == "VIEWPORT") record = &r;
-  };
-  for (const dxf::Record& r : drawing_.Structure().Entities()) find(r);
-  for (const dxf::Block& block : drawing_.Structure().Blocks()) {
-    if (record) break;
-    for (const dxf::Record& r : block.entities) find(r);
-  }
-  if (!record) return std::nullopt;
+std::optional<plot::PlotViewport> DrawingPlotSource::ReadViewport(
+    const dxf::Record& record, const drawing::Entity& entity) const {
   const dxf::DxfFile& file = drawing_.File();
   plot::PlotViewport viewport;
   int id = 0;
-  const drawing::Entity* entity = drawing_.FindEntity(handle);
-  if (entity) {
-    viewport.layer = entity->layer;
-    viewport.colour = entity->colour;
-    viewport.trueColour = entity->trueColour;
-  }
+  viewport.layer = entity.layer;
+  viewport.colour = entity.colour;
+  viewport.trueColour = entity.trueColour;
   int status = 1;
   viewport.viewHeight = 0.0;
-  const std::size_t end = std::min<std::size_t>(record->tags.end, record->xdataBegin);
-  for (std::size_t i = record->tags.begin; i < end; ++i) {
+  const std::size_t end = std::min<std::size_t>(record.tags.end, record.xdataBegin);
+  for (std::size_t i = record.tags.begin; i < end; ++i) {
     switch (file.Code(i)) {
       case 10:
         viewport.centre.x = file.Double(i);

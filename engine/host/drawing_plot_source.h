@@ -44,7 +44,8 @@ class DrawingPlotSource : public plot::PlotSource {
   static void Visit(const drawing::Drawing& drawing, const std::vector<drawing::EntityId>& entities,
                     const SpaceIndex* index, const geometry::Box& box,
                     const std::function<void(drawing::EntityId)>& visit);
-  std::optional<plot::PlotViewport> ReadViewport(std::uint64_t handle) const;
+  std::optional<plot::PlotViewport> ReadViewport(const dxf::Record& record,
+                                                 const drawing::Entity& entity) const;
 
   const drawing::Drawing& drawing_;
   drawing::SpaceKind space_;

@@ -1,5 +1,6 @@
 #include "engine/host/layout_plot.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -14,15 +15,22 @@ namespace korvelin::engine {
 
 namespace {
 
-// The hyperlink of the block reference the window frames, or empty.
+// The hyperlink of the block reference the window frames, or empty. `index` (optional) indexes
+// exactly `entities`, so that only the entities in the window are looked at.
 std::string FramedReference(const drawing::Drawing& drawing,
-                            const std::vector<drawing::EntityId>& entities,
-                            const geometry::Box& window) {
+                            const std::vector<drawing::EntityId>& spaceEntities,
+                            const SpaceIndex* index, const geometry::Box& window) {
   const double windowArea = (window.maxX - window.minX) * (window.maxY - window.minY);
   // Slack for the rounding of corners computed from a frame's reference point.
   const double slack = 1e-6 * std::max(window.maxX - window.minX, window.maxY - window.minY);
   const geometry::Box loose{window.minX - slack, window.minY - slack, window.maxX + slack,
                             window.maxY + slack};
+  std::vector<drawing::EntityId> inWindow;
+  if (index) {
+    inWindow = index->Within(loose.minX, loose.minY, loose.maxX, loose.maxY);
+    std::sort(inWindow.begin(), inWindow.end());
+  }
+  const std::vector<drawing::EntityId>& entities = index ? inWindow : spaceEntities;
   std::string name;
   double best = 0.5 * windowArea;
   for (drawing::EntityId id : entities) {
@@ -101,7 +109,8 @@ bool PlotLayoutToFile(const drawing::Drawing& drawing, const drawing::Layout& la
   geometry::Box window;
   window.Extend(settings.windowLowerLeft);
   window.Extend(settings.windowUpperRight);
-  const std::string frame = FramedReference(drawing, *entities, window);
+  const std::string frame =
+      FramedReference(drawing, *entities, model || activePaper ? index : nullptr, window);
   settings.title = frame.empty() ? layout.name : frame;
   settings.layoutName = layout.name;
   settings.properties = {{plot::kPropertySourceDrawing, settings.drawingName},
