@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -30,6 +31,27 @@ std::string RandomHex(std::size_t digits) {
 
 std::string Reason(int error) { return std::generic_category().message(error); }
 
+// A temporary file beside `path`: its name with ".part-" and eight random digits, or, where that
+// would be longer than the folder's names may be, a hidden name keeping the start of it, so that
+// a plot file whose own name fits can always be written.
+std::filesystem::path TemporaryBeside(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  const std::string suffix = ".part-" + RandomHex(8);
+  const std::filesystem::path folder = path.parent_path();
+  const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  const std::size_t nameMax = limit > 0 ? static_cast<std::size_t>(limit) : 255;
+  if (name.size() + suffix.size() <= nameMax) {
+    std::filesystem::path temporary = path;
+    temporary += suffix;
+    return temporary;
+  }
+  std::size_t keep = nameMax > suffix.size() + 1 ? nameMax - suffix.size() - 1 : 0;
+  keep = std::min(keep, name.size());
+  // Cut at the start of a UTF-8 sequence, so the name stays readable.
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return folder / ("." + name.substr(0, keep) + suffix);
+}
+
 }  // namespace
 
 void StringSink::WriteAt(std::uint64_t offset, std::string_view bytes) {
@@ -40,8 +62,7 @@ PlotFile::PlotFile(std::filesystem::path path, std::uint64_t maxBytes)
     : path_(std::move(path)), maxBytes_(maxBytes) {
   // A fresh name each try; O_EXCL never opens someone else's file.
   for (int attempt = 0; attempt < 8 && fd_ < 0; ++attempt) {
-    temporary_ = path_;
-    temporary_ += ".part-" + RandomHex(8);
+    temporary_ = TemporaryBeside(path_);
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0 && errno != EEXIST) break;
   }
