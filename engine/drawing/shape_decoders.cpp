@@ -201,9 +201,8 @@ Shape DecodeMText(const ShapeSource& s) {
     MTextShape local = m;
     local.insert = {0.0, 0.0, m.insert.z};
     local.rotation = 0.0;
-    MTextShape world = std::get<MTextShape>(Transformed(local, frame));
-    world.mirrored = frame.Mirrors();
-    return world;
+    // Transformed turns the block over when the frame mirrors.
+    return Transformed(local, frame);
   }
   if (mf::kDirection.In(f)) {
     Vec3 dir = mf::kDirection.Read(f);

@@ -193,8 +193,9 @@ struct MTextShape {
   double lineSpacingFactor = 1.0;  // 44
   std::string style;
   const fonts::Face* font = nullptr;  // as for TextShape; inline font changes resolve their own
-  // Seen from behind (an extrusion pointing away from the viewer): the block's y axis is turned
-  // over, so its lines run from the top the other way and its glyphs stand mirrored.
+  // Seen from behind (an extrusion pointing away from the viewer, or in a mirrored block
+  // reference): the block's y axis is turned over, so its lines run from the top the other way
+  // and its glyphs stand mirrored.
   bool mirrored = false;
 };
 

@@ -364,6 +364,8 @@ MTextShape MapMText(const MTextShape& text, const Affine2D& xf) {
   out.rotation = Degrees(std::atan2(along.y, along.x));
   out.height = text.height * std::fabs(Dot(xf.ApplyVector(Perp(e1)), nHat));
   out.referenceWidth = text.referenceWidth * alongLength;
+  // A mirror turns the block over, as it does every other entity of a mirrored block.
+  out.mirrored = text.mirrored != xf.Mirrors();
   return out;
 }
 

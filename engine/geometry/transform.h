@@ -97,8 +97,8 @@ Affine2D PlaneFrameToWorld(const Vec3& origin, const Vec3& xAxis, const Vec3& ex
 // direction, lengths by the mapped direction's length). Aligned and fit TEXT take their frame
 // from their two alignment points.
 // MTEXT gets its rotation from the mapped x axis, its height and reference width scaled along
-// the mapped axes; a mirror is not applied to MTEXT, which stays readable (its `mirrored` flag,
-// which only an extrusion sets, is kept). An InsertShape gets
+// the mapped axes, and a mirror turns it over (`mirrored`), so that it lies where the glyphs of a
+// mirrored block are drawn. An InsertShape gets
 // its insert point mapped and rotation and scale composed as far as they are representable
 // (exact for similarities; the drawing tier should compose Affine2D values for nested blocks).
 Shape Transformed(const Shape& shape, const Affine2D& xf, double flattenTolerance = 1e-3);

@@ -195,6 +195,34 @@ TEST(TransformedTest, TextGlyphBoxFollowsTheTransform) {
   }
 }
 
+// Under a similarity (mirrors included) every run of an MTEXT lies where the transform carries it.
+TEST(TransformedTest, MTextGlyphBoxFollowsSimilarities) {
+  MTextShape m;
+  m.text = "First line\\P{\\H0.5x;small} and \\S1/2;";
+  m.insert = {3, 4, 0};
+  m.height = 2;
+  m.rotation = 25;
+  m.attachment = 6;  // middle right
+  for (const NamedTransform& t : Transforms()) {
+    if (!t.xf.IsSimilarity()) continue;
+    SCOPED_TRACE(t.name);
+    const std::vector<TextLine> before = LayoutText(m);
+    const MTextShape moved = std::get<MTextShape>(Transformed(m, t.xf));
+    EXPECT_EQ(moved.mirrored, t.xf.Mirrors());
+    const std::vector<TextLine> after = LayoutText(moved);
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      const std::vector<Vec2> expected = TextLineCorners(before[i]);
+      const std::vector<Vec2> actual = TextLineCorners(after[i]);
+      ASSERT_EQ(expected.size(), actual.size());
+      for (std::size_t k = 0; k < actual.size(); ++k) {
+        EXPECT_TRUE(PointNear(actual[k], t.xf.Apply(expected[k]), 1e-9))
+            << before[i].text << " corner " << k;
+      }
+    }
+  }
+}
+
 TEST(TransformedTest, NestedInsertComposesUnderSimilarity) {
   InsertShape inner;
   inner.insert = {3, 4, 0};
