@@ -144,6 +144,7 @@ DwfBackend::~DwfBackend() {
 
 void DwfBackend::BeginPage(const PageSetup& page) {
   page_ = page;
+  viewport_.reset();
   droppedTexts_ = 0;
   notes_.clear();
   stream_.reset();
@@ -194,7 +195,8 @@ void DwfBackend::Image(const std::array<Vec2, 4>& corners, const std::string& pa
   if (!stream_) return;
   std::string problem;
   const std::optional<PageRaster> raster =
-      PlacePicture(corners, path, page_.widthMm, page_.heightMm, problem);
+      viewport_ ? PlacePicture(corners, path, *viewport_, problem)
+                : PlacePicture(corners, path, page_.widthMm, page_.heightMm, problem);
   if (raster) {
     stream_->Image(*raster);
     return;
@@ -205,6 +207,14 @@ void DwfBackend::Image(const std::array<Vec2, 4>& corners, const std::string& pa
   const Vec2 outline[5] = {corners[0], corners[1], corners[2], corners[3], corners[0]};
   stream_->Polyline(outline, Rgb{0, 0, 0}, 0.0);
 }
+
+void DwfBackend::BeginViewport(std::size_t /*number*/, const std::array<Vec2, 4>& corners) {
+  geometry::Box area;
+  for (const Vec2& corner : corners) area.Extend(corner);
+  viewport_ = area;
+}
+
+void DwfBackend::EndViewport() { viewport_.reset(); }
 
 void DwfBackend::EndPage() {
   if (!stream_) throw PlotError("DWF page of " + path_.string() + " ended before it began");

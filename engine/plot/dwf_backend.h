@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,10 @@ class DwfBackend : public Backend {
   void FilledPolygon(const std::vector<Ring>& rings, Rgb colour) override;
   void Text(const TextRun& run) override;
   void Image(const std::array<Vec2, 4>& corners, const std::string& path) override;
+  // Pictures a viewport shows are cut to the viewport's part of the page (all else the front
+  // end has clipped already).
+  void BeginViewport(std::size_t number, const std::array<Vec2, 4>& corners) override;
+  void EndViewport() override;
   // Finishes the package and moves it into place. Throws PlotError when it cannot.
   void EndPage() override;
 
@@ -63,6 +68,7 @@ class DwfBackend : public Backend {
   std::filesystem::path path_;
   std::uint64_t maxFileBytes_;
   PageSetup page_;
+  std::optional<geometry::Box> viewport_;  // the viewport being drawn, paper mm
   std::string pageId_;
   std::string sectionName_;
   std::string graphicsHref_;

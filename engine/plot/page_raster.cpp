@@ -61,12 +61,17 @@ void AppendToString(void* context, void* data, int size) {
 std::optional<PageRaster> PlacePicture(const std::array<Vec2, 4>& corners, const std::string& path,
                                        double pageWidthMm, double pageHeightMm,
                                        std::string& problem) {
-  problem.clear();
-  geometry::Box box;
-  for (const Vec2& corner : corners) box.Extend(corner);
   geometry::Box page;
   page.Extend(0.0, 0.0);
   page.Extend(pageWidthMm, pageHeightMm);
+  return PlacePicture(corners, path, page, problem);
+}
+
+std::optional<PageRaster> PlacePicture(const std::array<Vec2, 4>& corners, const std::string& path,
+                                       const geometry::Box& page, std::string& problem) {
+  problem.clear();
+  geometry::Box box;
+  for (const Vec2& corner : corners) box.Extend(corner);
   if (!page.Intersects(box)) return std::nullopt;
 
   std::optional<std::string> file = ReadPicture(path, problem);
@@ -114,10 +119,10 @@ std::optional<PageRaster> PlacePicture(const std::array<Vec2, 4>& corners, const
   const double pixelV = std::hypot(v.x, v.y) / height;
   double cell = std::min(pixelU, pixelV);
   geometry::Box kept;  // the part on the page
-  kept.minX = std::max(box.minX, 0.0);
-  kept.minY = std::max(box.minY, 0.0);
-  kept.maxX = std::min(box.maxX, pageWidthMm);
-  kept.maxY = std::min(box.maxY, pageHeightMm);
+  kept.minX = std::max(box.minX, page.minX);
+  kept.minY = std::max(box.minY, page.minY);
+  kept.maxX = std::min(box.maxX, page.maxX);
+  kept.maxY = std::min(box.maxY, page.maxY);
   const auto span = [&](double from, double to, double origin) {
     return std::pair{std::floor((from - origin) / cell + 1e-9),
                      std::ceil((to - origin) / cell - 1e-9)};
@@ -174,9 +179,10 @@ std::optional<PageRaster> PlacePicture(const std::array<Vec2, 4>& corners, const
   raster.rows = rows;
   // The grid's outer cells may reach a fraction of a cell off the page, which logical
   // coordinates cannot hold: their edge is pulled onto the page's.
-  raster.lowerLeft = {std::max(0.0, box.minX + i0 * cell), std::max(0.0, box.minY + j0 * cell)};
-  raster.upperRight = {std::min(pageWidthMm, box.minX + (i0 + columns) * cell),
-                       std::min(pageHeightMm, box.minY + (j0 + rows) * cell)};
+  raster.lowerLeft = {std::max(page.minX, box.minX + i0 * cell),
+                      std::max(page.minY, box.minY + j0 * cell)};
+  raster.upperRight = {std::min(page.maxX, box.minX + (i0 + columns) * cell),
+                       std::min(page.maxY, box.minY + (j0 + rows) * cell)};
   return raster;
 }
 

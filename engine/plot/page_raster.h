@@ -39,5 +39,9 @@ struct PageRaster {
 std::optional<PageRaster> PlacePicture(const std::array<Vec2, 4>& corners, const std::string& path,
                                        double pageWidthMm, double pageHeightMm,
                                        std::string& problem);
+// The same, cut to `area` (paper mm, within the page) instead of the whole page: a viewport's
+// part of it.
+std::optional<PageRaster> PlacePicture(const std::array<Vec2, 4>& corners, const std::string& path,
+                                       const geometry::Box& area, std::string& problem);
 
 }  // namespace korvelin::engine::plot

@@ -65,14 +65,28 @@ Decoded Decode(const std::string& bytes) {
 }
 
 // Plots one picture of 3 x 2 pixels of 10 mm on a 100 x 100 page and reads the page back.
+// With `throughViewport` the picture is in model space, seen 1:1 through a viewport that covers
+// x 20 to 100 of the page.
 W2dPage PlotPicture(const ScratchFolder& folder, const std::string& file,
-                    const geometry::ImageShape& where, std::vector<std::string>* notes = nullptr) {
+                    const geometry::ImageShape& where, std::vector<std::string>* notes = nullptr,
+                    bool throughViewport = false) {
   FakePlotSource source;
   geometry::ImageShape image = where;
   image.path = (folder / file).string();
   image.pixelsU = 3;
   image.pixelsV = 2;
-  source.Add(image, "SIGN");
+  if (throughViewport) {
+    PlotViewport viewport;
+    viewport.centre = {60, 50};
+    viewport.width = 80;
+    viewport.height = 100;
+    viewport.viewCentre = {60, 50};
+    viewport.viewHeight = 100;
+    source.viewports = {viewport};
+    source.Add(source.model, image, "SIGN");
+  } else {
+    source.Add(image, "SIGN");
+  }
   LayoutSettings settings;
   settings.configName = std::string(kDwfPlotterConfig);
   settings.windowLowerLeft = {0, 0};
@@ -128,7 +142,7 @@ TEST(DwfPicture, UprightPngAndJpegGoInAsFiledOthersAsPngOfTheirPixels) {
   }
 }
 
-TEST(DwfPicture, TurnedMirroredAndCutPicturesAreResampledOntoThePage) {
+TEST(DwfPicture, TurnedMirroredAndCutPicturesAreResampledOntoThePageOrTheirViewport) {
   ScratchFolder folder;
   { std::ofstream(folder / "sign.png", std::ios::binary) << Encode("png"); }
   const Pixel none{0, 0, 0, 0};
@@ -139,6 +153,7 @@ TEST(DwfPicture, TurnedMirroredAndCutPicturesAreResampledOntoThePage) {
     W2dPoint lowerLeft, upperRight;
     int columns, rows;
     std::vector<Pixel> pixels;
+    bool throughViewport = false;
   } cases[] = {
       // A quarter turn counterclockwise: the top row becomes the left column, read upwards.
       {"quarter turn",
@@ -163,6 +178,15 @@ TEST(DwfPicture, TurnedMirroredAndCutPicturesAreResampledOntoThePage) {
        2,
        2,
        {p[1], p[2], p[4], p[5]}},
+      // The viewport's left edge at x 20 cuts off the left column (x from 10 to 20).
+      {"cut by a viewport",
+       At(10, 20, {10, 0, 0}, {0, 10, 0}),
+       {20000, 20000},
+       {40000, 40000},
+       2,
+       2,
+       {p[1], p[2], p[4], p[5]},
+       true},
       // An eighth of a turn: a diamond on a grid of whole 10 mm cells over its box,
       // transparent in the corners.
       {"eighth turn",
@@ -175,7 +199,7 @@ TEST(DwfPicture, TurnedMirroredAndCutPicturesAreResampledOntoThePage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const W2dPage page = PlotPicture(folder, "sign.png", c.where);
+    const W2dPage page = PlotPicture(folder, "sign.png", c.where, nullptr, c.throughViewport);
     ASSERT_EQ(page.images.size(), 1u);
     const W2dImage& image = page.images[0];
     EXPECT_EQ(image.format, "PNG");
