@@ -6,11 +6,6 @@ namespace korvelin::xml {
 
 namespace {
 
-// The bytes that can be copied without decoding: printable ASCII, tab, line feed, carriage return.
-bool IsPlainByte(unsigned char byte) {
-  return (byte >= 0x20 && byte < 0x7F) || byte == '\t' || byte == '\n' || byte == '\r';
-}
-
 bool IsNameStart(char32_t cp) {
   return (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || cp == '_' ||
          (cp >= 0xC0 && cp <= 0xD6) || (cp >= 0xD8 && cp <= 0xF6) || (cp >= 0xF8 && cp <= 0x2FF) ||
@@ -27,32 +22,6 @@ bool IsNameChar(char32_t cp) {
 }
 
 }  // namespace
-
-bool IsXmlChar(char32_t cp) {
-  return cp == '\t' || cp == '\n' || cp == '\r' || (cp >= 0x20 && cp <= 0xD7FF) ||
-         (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
-}
-
-std::string ToXmlText(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size() && IsPlainByte(static_cast<unsigned char>(text[pos]))) ++pos;
-  if (pos == text.size()) return std::string(text);
-
-  std::string out(text.substr(0, pos));
-  out.reserve(text.size() + 8);
-  while (pos < text.size()) {
-    const unsigned char byte = static_cast<unsigned char>(text[pos]);
-    if (IsPlainByte(byte)) {
-      out += static_cast<char>(byte);
-      ++pos;
-      continue;
-    }
-    // Next gives U+FFFD for a byte that starts no well-formed sequence, surrogates included.
-    const char32_t cp = utf8::Next(text, pos);
-    utf8::Append(out, IsXmlChar(cp) ? cp : utf8::kReplacement);
-  }
-  return out;
-}
 
 bool IsXmlName(std::string_view name) {
   if (name.empty()) return false;

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "core/xml_text.h"
 #include "platform/input_file.h"
 #include "xml/characters.h"
 #include "xml/serialisation_observer.h"

@@ -86,7 +86,7 @@ class Node {
   // The attribute's value, or nullopt when the element has no such attribute. Throws XmlError for
   // a node that has no attributes (anything but an element).
   std::optional<std::string> GetAttribute(std::string_view name) const;
-  // Sets (adds or replaces) an attribute, its value repaired as ToXmlText does (xml/characters.h).
+  // Sets (adds or replaces) an attribute, its value repaired as ToXmlText does (core/xml_text.h).
   // Throws XmlError for a node other than an element or a name that is no XML name.
   void SetAttribute(std::string_view name, std::string_view value);
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "xml/characters.h"
+#include "core/xml_text.h"
 
 namespace korvelin::xml {
 
@@ -13,50 +13,7 @@ std::string_view Text(const xmlChar* text) {
 }
 
 void AppendEscaped(std::string& out, std::string_view raw, bool inAttribute) {
-  const std::string text = ToXmlText(raw);
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        if (inAttribute) {
-          out += c;
-        } else {
-          out += "&gt;";  // so that text can never hold "]]>"
-        }
-        break;
-      case '"':
-        if (inAttribute) {
-          out += "&quot;";
-        } else {
-          out += c;
-        }
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      case '\n':
-        if (inAttribute) {
-          out += "&#10;";
-        } else {
-          out += c;
-        }
-        break;
-      case '\t':
-        if (inAttribute) {
-          out += "&#9;";
-        } else {
-          out += c;
-        }
-        break;
-      default:
-        out += c;
-    }
-  }
+  AppendXmlEscaped(out, raw, inAttribute ? XmlEscaping::kAttribute : XmlEscaping::kText);
 }
 
 void AppendPrefixed(std::string& out, const xmlNs* ns, const xmlChar* name) {

@@ -3,7 +3,7 @@
 //
 // Attribute values escape &, < and " and write tab, line feed and carriage return as character
 // references, so that a re-parse gives the value back unchanged; text escapes &, < and > and a
-// carriage return. Every text written passes through ToXmlText (xml/characters.h), so the output
+// carriage return. Every text written passes through ToXmlText (core/xml_text.h), so the output
 // is well-formed whatever a value holds. A document type declaration is not written: the
 // entities it declares are already expanded in the tree.
 //

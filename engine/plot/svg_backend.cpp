@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/xml_text.h"
 #include "engine/plot/file_output.h"
 #include "engine/plot/plot_error.h"
 
@@ -47,35 +48,6 @@ std::string ColourText(Rgb colour) {
   return buffer;
 }
 
-void AppendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        // Control characters other than tab are not allowed in XML 1.0.
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
-          out += ' ';
-        } else {
-          out += c;
-        }
-    }
-  }
-}
-
 }  // namespace
 
 // Text bytes gathered before they go to the file.
@@ -100,7 +72,7 @@ void SvgBackend::Layer(const std::string& name) {
   out_ += "<g id=\"layer-" + std::to_string(found->second.first);
   if (groups > 1) out_ += "-" + std::to_string(groups);
   out_ += "\" class=\"layer\"><title>";
-  AppendEscaped(out_, name);
+  AppendXmlEscaped(out_, name, XmlEscaping::kText);
   out_ += "</title>\n";
 }
 
@@ -141,14 +113,15 @@ void SvgBackend::BeginPage(const PageSetup& page) {
   out_ += "\">\n";
   if (!page.title.empty()) {
     out_ += "<title>";
-    AppendEscaped(out_, page.title);
+    AppendXmlEscaped(out_, page.title, XmlEscaping::kText);
     out_ += "</title>\n";
   }
   if (!page.properties.empty()) {
     out_ += "<desc>";
     for (std::size_t i = 0; i < page.properties.size(); ++i) {
       if (i > 0) out_ += '\n';
-      AppendEscaped(out_, page.properties[i].name + ": " + page.properties[i].value);
+      AppendXmlEscaped(out_, page.properties[i].name + ": " + page.properties[i].value,
+                       XmlEscaping::kText);
     }
     out_ += "</desc>\n";
   }
@@ -160,7 +133,7 @@ void SvgBackend::BeginPage(const PageSetup& page) {
   out_ += "<g id=\"layout\" class=\"layout\">";
   if (!page.layoutName.empty()) {
     out_ += "<title>";
-    AppendEscaped(out_, page.layoutName);
+    AppendXmlEscaped(out_, page.layoutName, XmlEscaping::kText);
     out_ += "</title>";
   }
   out_ += '\n';
@@ -233,7 +206,8 @@ void SvgBackend::FilledPolygon(const std::vector<Ring>& rings, Rgb colour) {
 void SvgBackend::Text(const TextRun& run) {
   if (run.text.empty()) return;
   out_ += "<text font-family=\"";
-  AppendEscaped(out_, run.fontName.empty() ? std::string_view("Arial") : run.fontName);
+  AppendXmlEscaped(out_, run.fontName.empty() ? std::string_view("Arial") : run.fontName,
+                   XmlEscaping::kAttribute);
   out_ += "\" font-size=\"";
   Number(run.height / kSvgCapHeightRatio);
   out_ += "\" fill=\"";
@@ -269,7 +243,7 @@ void SvgBackend::Text(const TextRun& run) {
     out_ += "\" lengthAdjust=\"spacingAndGlyphs\"";
   }
   out_ += " xml:space=\"preserve\">";
-  AppendEscaped(out_, run.text);
+  AppendXmlEscaped(out_, run.text, XmlEscaping::kText);
   out_ += "</text>\n";
   Handout();
 }
@@ -294,7 +268,7 @@ void SvgBackend::Image(const std::array<Vec2, 4>& corners, const std::string& pa
   out_ += ' ';
   Number(topLeft.y);
   out_ += ")\" xlink:href=\"";
-  AppendEscaped(out_, FileHref(path));
+  AppendXmlEscaped(out_, FileHref(path), XmlEscaping::kAttribute);
   out_ += "\"/>\n";
   Handout();
 }

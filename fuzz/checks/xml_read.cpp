@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "core/xml_text.h"
 #include "fuzz/checks/fuzz_checks.h"
-#include "xml/characters.h"
 #include "xml/document.h"
 
 namespace korvelin::fuzz {
@@ -55,7 +55,7 @@ void CheckXmlRead(std::string_view bytes) {
   xml::Element prop = result.CreateElement("Prop");
   prop.SetAttribute("Value", bytes);
   result.DocumentElement().AppendChild(prop);
-  const std::string expected = xml::ToXmlText(bytes);
+  const std::string expected = ToXmlText(bytes);
   if (prop.GetAttribute("Value") != expected) throw CheckFailure("a set value was not repaired");
   xml::Document reread;
   if (!reread.LoadXml(result.Xml()).ok ||

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "xml/characters.h"
+#include "core/xml_text.h"
 #include "xml/document.h"
 
 namespace korvelin::xml {

@@ -116,7 +116,7 @@ TEST(SvgPlot, RendersGeometryAndTextsWhereTheyBelong) {
   EXPECT_EQ(inked(240, 52, 290, 58), 0);  // nothing between the title and the box's top
 }
 
-TEST(SvgBackend, EscapesTextMapsImagesOntoTheirCornersAndGroupsLayoutAndViewports) {
+TEST(SvgBackend, EscapesAndRepairsTextMapsImagesOntoTheirCornersAndGroupsLayoutAndViewports) {
   ScratchFolder folder;
   SvgBackend svg(folder / "one.svg");
   PageSetup page;
@@ -127,7 +127,8 @@ TEST(SvgBackend, EscapesTextMapsImagesOntoTheirCornersAndGroupsLayoutAndViewport
   page.properties = {{"Source drawing", "a.dxf", "Plot"}, {"Frame", "A3 <frame>", "Plot"}};
   svg.BeginPage(page);
   TextRun run;
-  run.text = "a<b & \"c\"";
+  // A control character and a byte that is no UTF-8, from a drawing's text, which XML cannot hold.
+  run.text = "a<b & \"c\"\x01\xFF";
   run.position = {10, 10};
   svg.Text(run);
   svg.BeginViewport(0, {Vec2{0, 0}, Vec2{50, 0}, Vec2{50, 25}, Vec2{0, 25}});
@@ -138,7 +139,7 @@ TEST(SvgBackend, EscapesTextMapsImagesOntoTheirCornersAndGroupsLayoutAndViewport
   pugi::xml_document document;
   ASSERT_TRUE(document.load_string(ReadWholeFile(folder / "one.svg").c_str()));
   const pugi::xml_node layout = document.child("svg").child("g");
-  EXPECT_STREQ(layout.child("text").text().get(), "a<b & \"c\"");
+  EXPECT_STREQ(layout.child("text").text().get(), "a<b & \"c\"\uFFFD\uFFFD");
   // A viewport's contents are a group clipped to its rectangle, with their layers inside.
   EXPECT_STREQ(layout.child("clipPath").child("polygon").attribute("points").value(),
                "0,50 50,50 50,25 0,25");

@@ -1,0 +1,33 @@
+// Text as an XML 1.0 document can hold it, and its escaping for element content and attribute
+// values. Whatever writes XML (the result document, the plots' SVG and DWF parts) writes text
+// through these, so its output is well-formed whatever a drawing's text or a client's name holds.
+//
+// XML 1.0 allows tab, line feed, carriage return, U+0020 to U+D7FF, U+E000 to U+FFFD and U+10000
+// to U+10FFFF. Text that comes from outside a parser may hold anything: other control characters,
+// U+0000, U+FFFE, U+FFFF, an encoded surrogate or bytes that are no UTF-8 at all. Each such
+// character or byte becomes U+FFFD, so a document never holds what a strict reader would refuse,
+// and nothing after a U+0000 is cut. Pure functions: any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvelin {
+
+// True when `cp` is a character XML 1.0 allows in a document.
+bool IsXmlChar(char32_t cp);
+
+// `text` as UTF-8 with every character XML 1.0 cannot hold, and every byte that does not start a
+// well-formed UTF-8 sequence, replaced by U+FFFD.
+std::string ToXmlText(std::string_view text);
+
+enum class XmlEscaping {
+  kText,       // element content: &, < and > escaped, and a carriage return
+  kAttribute,  // a value between double quotes: &, < and " escaped, tab, line feed and carriage
+               // return as character references, so that a re-parse gives the value back
+};
+
+// Appends `raw`, repaired as ToXmlText does, escaped for where it stands.
+void AppendXmlEscaped(std::string& out, std::string_view raw, XmlEscaping where);
+
+}  // namespace korvelin
