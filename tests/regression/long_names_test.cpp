@@ -23,7 +23,8 @@ TEST(LongNames, ADrawingWhoseSplitFileNameFitsIsSignedAndSplit) {
   TempFolder folder;
   const long limit = ::pathconf(folder.Path().c_str(), _PC_NAME_MAX);
   ASSERT_GT(limit, 64);
-  // The split file is the drawing's name, "_", a time stamp of 17 digits and ".dwf".
+  // The split file is the drawing's name, "_", a time stamp of 13 to 17 digits (its random part
+  // has up to four) and ".dwf": the longest name that fits whatever the stamp.
   const std::size_t length = static_cast<std::size_t>(limit) - 22;
   const std::string name = std::string(length - 4, 'd') + ".dxf";
   const fs::path examples = KORVELIN_EXAMPLES;
@@ -44,7 +45,8 @@ TEST(LongNames, ADrawingWhoseSplitFileNameFitsIsSignedAndSplit) {
   int splits = 0;
   for (const auto& entry : fs::directory_iterator(folder.Path())) {
     const std::string file = entry.path().filename().string();
-    if (file.size() == static_cast<std::size_t>(limit) && entry.path().extension() == ".dwf") {
+    if (file.size() > name.size() + 1 + 13 && file.rfind(name + "_", 0) == 0 &&
+        entry.path().extension() == ".dwf") {
       ++splits;
     } else if (file != name && file != "PickConfig.xml" && file != "signs.xml" &&
                file != "signature.png" && file != "errors.txt") {
