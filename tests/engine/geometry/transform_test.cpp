@@ -195,6 +195,34 @@ TEST(TransformedTest, TextGlyphBoxFollowsTheTransform) {
   }
 }
 
+TEST(ObjectToWorldTest, ArbitraryAxisRule) {
+  struct Case {
+    const char* what;
+    Vec3 extrusion;
+    double elevation;
+    Vec2 point, world;  // a point of the object plane and where it lies seen from above
+  };
+  const double nan = std::nan("");
+  const std::vector<Case> cases = {
+      {"world", {0, 0, 1}, 5, {3, 4}, {3, 4}},
+      {"world, not unit", {0, 0, 7}, 5, {3, 4}, {3, 4}},
+      {"from behind: mirrored in x", {0, 0, -1}, 5, {3, 4}, {-3, 4}},
+      // Within 1/64 of the z axis, Ax = (0, 1, 0) × N.
+      {"nearly down", {0.01, 0, -1}, 0, {1, 0}, {-0.99995, 0}},
+      // Tilted: Ax = (0, 0, 1) × N = (−1, 0, 0), Ay = N × Ax = (0, −0.8, 0.6); the elevation
+      // moves the point along N.
+      {"tilted with elevation", {0, 0.6, 0.8}, 2, {3, -2}, {-3, 1.6 + 1.2}},
+      {"zero length counts as world", {0, 0, 0}, 5, {3, 4}, {3, 4}},
+      {"not a number counts as world", {nan, 0, 1}, 5, {3, 4}, {3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(PointNear(ObjectToWorld(c.extrusion, c.elevation).Apply(c.point), c.world, 1e-4));
+  }
+  EXPECT_TRUE(IsWorldExtrusion({0, 0, 2}));
+  EXPECT_FALSE(IsWorldExtrusion({0, 0, -1}));
+}
+
 // Under a similarity (mirrors included) every run of an MTEXT lies where the transform carries it.
 TEST(TransformedTest, MTextGlyphBoxFollowsSimilarities) {
   MTextShape m;
