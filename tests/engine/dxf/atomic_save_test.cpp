@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,6 +141,36 @@ TEST_F(SaveTest, AFailureAtAnyStageLeavesTheOriginalAndNoTemporaryFile) {
       EXPECT_EQ(Read(target_), "original bytes");
       EXPECT_EQ(Names(), std::vector<std::string>{"drawing.dxf"}) << named;
     }
+  }
+}
+
+// A real write failure, not an injected one: a file size limit makes write(2) fail as a full disk
+// does, and the message carries the system's own reason.
+TEST_F(SaveTest, AWriteThatTheSystemRefusesNamesTheDrawingAndTheReason) {
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temporary file" : "unnamed temporary file");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      UseNamedTemporaryFilesForTesting(named);
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{64 * 1024, 64 * 1024};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+      try {
+        SaveAtomically(target_, std::string(std::size_t{1} << 20, 'x'));
+        _exit(4);
+      } catch (const DxfError& error) {
+        const std::string what = error.what();
+        _exit(what.find("cannot save drawing " + target_.string() +
+                        ": writing failed: File too "
+                        "large") == std::string::npos);
+      }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Read(target_), "original bytes");
+    EXPECT_EQ(Names(), std::vector<std::string>{"drawing.dxf"});
   }
 }
 
