@@ -29,19 +29,20 @@ std::atomic<bool> g_anyCutShort{false};
 struct sigaction g_previous {};
 std::uintptr_t g_pageSize = 4096;
 
-// What would have happened to the signal without this handler.
+// What would have happened to the signal without this handler. The disposition is read as a
+// plain handler first: SIG_DFL and SIG_IGN are no functions to call, whatever the flags say.
 void PassOn(int signal, siginfo_t* info, void* context) {
-  if ((g_previous.sa_flags & SA_SIGINFO) != 0) {
-    if (g_previous.sa_sigaction != nullptr) {
+  const auto handler = g_previous.sa_handler;
+  if (handler != SIG_DFL && handler != SIG_IGN) {
+    if ((g_previous.sa_flags & SA_SIGINFO) != 0) {
       g_previous.sa_sigaction(signal, info, context);
-      return;
+    } else {
+      handler(signal);
     }
-  } else if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN) {
-    g_previous.sa_handler(signal);
     return;
   }
   const bool sent = info == nullptr || info->si_code <= 0;  // by kill(2) and its kin
-  if (sent && (g_previous.sa_flags & SA_SIGINFO) == 0 && g_previous.sa_handler == SIG_IGN) return;
+  if (sent && handler == SIG_IGN) return;
   ::signal(signal, SIG_DFL);
   // A fault repeats when the handler returns and then ends the process; a sent signal is raised
   // again, and ends it once the handler returns and the signal is no longer blocked.

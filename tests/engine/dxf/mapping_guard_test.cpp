@@ -135,5 +135,24 @@ TEST_F(MappingGuardTest, BusErrorsThatAreNotADrawingsEndTheProcessAsBefore) {
   EXPECT_FALSE(file.CutShort());
 }
 
+void ExitWith42(int) { _exit(42); }
+
+// A handler that was in place before the guard still gets every bus error that is not a mapped
+// drawing's; the guard only adds itself in front.
+TEST_F(MappingGuardTest, BusErrorsThatAreNotADrawingsGoToTheHandlerThatWasThereBefore) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        struct sigaction before {};
+        before.sa_handler = &ExitWith42;
+        sigemptyset(&before.sa_mask);
+        ::sigaction(SIGBUS, &before, nullptr);
+        const DxfFile file = DxfFile::Load(drawing_);  // installs the guard in this process
+        std::raise(SIGBUS);
+        _exit(1);
+      },
+      ::testing::ExitedWithCode(42), "");
+}
+
 }  // namespace
 }  // namespace korvelin::engine::dxf
