@@ -94,7 +94,8 @@ bool SameObject(IUnknown* a, IUnknown* b) {
   ComPtr<IUnknown> ub;
   a->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(ua.GetAddressOf()));
   b->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(ub.GetAddressOf()));
-  return ua && ua == ub;
+  // By their pointers: MinGW's ComPtr has no operator==, so ComPtrs would compare as booleans.
+  return ua && ua.Get() == ub.Get();
 }
 
 std::shared_ptr<detail::DocumentData> Register(std::shared_ptr<detail::DocumentData> data) {
