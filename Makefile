@@ -76,8 +76,10 @@ windows: windows-deps
 	  -DCMAKE_TOOLCHAIN_FILE=windows/cmake/mingw-w64-x86_64.cmake >/dev/null
 	@cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
 
-test-windows: windows
-	@bash windows/scripts/test-windows.sh $(WINDOWS_BUILD_DIR)
+# The run through COM is compared with the Linux command line's, so that is built too.
+test-windows: windows configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target korvelin
+	@bash windows/scripts/test-windows.sh $(WINDOWS_BUILD_DIR) $(BUILD_DIR)/cli/korvelin
 
 clean:
 	rm -rf $(BUILD_DIR) build-release build-sanitize build-tsan build-fuzz $(WINDOWS_BUILD_DIR)

@@ -2,20 +2,29 @@
 # The Windows build's tests under Wine, headless, in a fresh Wine prefix that is removed again:
 # the type library against the identity tables, machine and per-user registration and their
 # removal, the script clients run by Wine's cscript, the compiled C++ client, and event handlers
-# in VBScript and JScript run by our script host. Every wine call is bounded by a timeout
+# in VBScript and JScript run by our script host, and a script client run against the stand-in
+# host, whose result equals the Linux command line's. Every wine call is bounded by a timeout
 # (a crash starts the debugger, which prints a backtrace and ends the process).
 #
-# Usage: test-windows.sh BUILD-DIR
+# Usage: test-windows.sh BUILD-DIR KORVELIN
+#   KORVELIN is the Linux command line, whose run of the bundled example the run through COM
+#   against the stand-in host must equal.
 set -euo pipefail
 
-build=$(cd "${1:?usage: test-windows.sh BUILD-DIR}" && pwd)
+usage="usage: test-windows.sh BUILD-DIR KORVELIN"
+build=$(cd "${1:?$usage}" && pwd)
+korvelin=$(realpath "${2:?$usage}")
 here=$(cd "$(dirname "$0")/.." && pwd)
+examples="$here/../examples"
+# shellcheck source=standin-host.sh
+source "$here/scripts/standin-host.sh"
 
 prefix=$(mktemp -d -t korvelin-wine.XXXXXX)
 export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all DISPLAY=
 # Keeps wineboot from looking for Mono and Gecko, which the prefix does not need.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
+  if [ -n "$standin_pid" ]; then kill "$standin_pid" 2>/dev/null || true; fi
   timeout 20 wineserver -k >/dev/null 2>&1 || true
   rm -rf "$prefix"
 }
@@ -90,6 +99,64 @@ for script in "$here"/tests/script_host/no_host.*; do
   expect_summary "script host: $(basename "$script")" \
     "$(w 60 "$build/windows/korvelin_script_host.exe" "$(winpath "$script")" || true)"
 done
+
+echo "== stand-in host"
+host="$build/korvelin-host.exe"
+standin_clsid='{14BC2D83-8189-4DCE-8FF5-08C0C4965089}'
+# A ProgID that names another class (the CAD program's own) is not taken over.
+w 20 reg add 'HKCR\AutoCAD.Application\CLSID' /ve /d '{00000000-0000-0000-0000-000000000001}' /f \
+  >/dev/null
+if ! w 30 "$host" /register >/dev/null; then
+  pass "/register leaves another program's AutoCAD.Application alone"
+else
+  fail "/register leaves another program's AutoCAD.Application alone"
+fi
+w 20 reg delete 'HKCR\AutoCAD.Application' /f >/dev/null
+if w 30 "$host" /register >/dev/null && reg_has 'HKCR\AutoCAD.Application\CLSID' &&
+  w 20 reg query "HKCR\\CLSID\\$standin_clsid\\LocalServer32" | grep -q 'korvelin-host.exe'; then
+  pass "/register registers AutoCAD.Application for the stand-in host"
+else
+  fail "/register registers AutoCAD.Application for the stand-in host"
+fi
+
+# The same run of the bundled example by the command line on Linux and, through COM, by a script
+# client against the running stand-in host, each on a copy of its own.
+runs="$prefix/runs"
+mkdir -p "$runs/linux" "$runs/windows"
+for folder in "$runs/linux" "$runs/windows"; do
+  cp "$examples/example.dxf" "$examples/signature.png" "$examples/PickConfig.xml" \
+    "$examples/signs.xml" "$folder/"
+done
+"$korvelin" run "$runs/linux/example.dxf" --config "$runs/linux/PickConfig.xml" --pick --sign \
+  --split --signs "$runs/linux/signs.xml" --output "$runs/linux/result.xml" 2>/dev/null || true
+if standin_start "$host" "$runs/host.log"; then
+  pass "the stand-in host runs and is announced"
+  run_w=$(winpath "$runs/windows")
+  expect_summary "excute_example.vbs against the stand-in host" \
+    "$(w 120 cscript //nologo "$(winpath "$here/tests/end_to_end/excute_example.vbs")" \
+      "$run_w\\example.dxf" "$run_w\\PickConfig.xml" "$run_w\\signs.xml" "$run_w\\result.xml" ||
+      true)"
+  if standin_stop "$host" && grep -q '^korvelin-host: ended' "$runs/host.log"; then
+    pass "the stand-in host ends on Quit"
+  else
+    fail "the stand-in host ends on Quit"
+  fi
+  if python3 "$here/tests/end_to_end/compare_runs.py" "$runs/linux" "$runs/windows" "$run_w" |
+    sed 's/^/     /'; [ "${PIPESTATUS[0]}" -eq 0 ]; then
+    pass "the same result document and saved drawing as korvelin run on Linux"
+  else
+    fail "the same result document and saved drawing as korvelin run on Linux"
+  fi
+else
+  fail "the stand-in host runs and is announced"
+fi
+
+if w 30 "$host" /unregister >/dev/null && ! reg_has 'HKCR\AutoCAD.Application' &&
+  ! reg_has "HKCR\\CLSID\\$standin_clsid"; then
+  pass "/unregister removes the stand-in host's keys"
+else
+  fail "/unregister removes the stand-in host's keys"
+fi
 
 echo "== unregistration"
 if w 30 regsvr32 /s /u "$dll_w" >/dev/null; then pass "regsvr32 /u unregisters"; else fail "regsvr32 /u unregisters"; fi
