@@ -1,5 +1,6 @@
 ' A script client of Korvelin against the running stand-in host: Excute with pick, sign and split
-' on the bundled example, the result document saved for the comparison with the command line's.
+' on the bundled example, the result document saved for the comparison with the command line's;
+' then a run on a missing drawing, whose failure inside the host reaches the client.
 ' Usage: cscript excute_example.vbs DRAWING CONFIG SIGN-LIST RESULT-FILE
 ' Prints "N passed, N failed" last.
 Option Explicit
@@ -37,5 +38,15 @@ If Not (result Is Nothing) Then
   Check WithoutLastLineBreak(result.xml) = picker.GetResult(), "GetResult is the returned document's text"
   result.save args(3)
 End If
+
+' A failure inside the host crosses back with the member that failed and the host's reason.
+Dim missing
+missing = fso.BuildPath(fso.GetParentFolderName(args(0)), "nowhere.dxf")
+Set result = picker.Excute(missing, args(1), True, False, False, "")
+Check result Is Nothing, "Excute on a missing drawing returns nothing"
+Check picker.HasErr, "Excute on a missing drawing sets HasErr"
+Check InStr(picker.ErrDescription, "AcadDocuments.Open") > 0 And _
+      InStr(picker.ErrDescription, "nowhere.dxf") > 0, _
+      "the description names the member and the drawing: " & picker.ErrDescription
 
 WScript.Echo CStr(passed) & " passed, " & CStr(failed) & " failed"
