@@ -38,7 +38,8 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& path) {
   const std::string name = path.filename().string();
   const std::string suffix = ".part-" + RandomHex(8);
   const std::filesystem::path folder = path.parent_path();
-  const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : folder;
+  const long limit = ::pathconf(where.c_str(), _PC_NAME_MAX);
   const std::size_t nameMax = limit > 0 ? static_cast<std::size_t>(limit) : 255;
   if (name.size() + suffix.size() <= nameMax) {
     std::filesystem::path temporary = path;

@@ -73,6 +73,12 @@ inline int rename(const wchar_t* from, const wchar_t* to) {
   return -1;
 }
 
+#ifndef _PC_NAME_MAX
+#define _PC_NAME_MAX 4
+#endif
+// The longest name in a folder: 255 UTF-16 units on the file systems Windows writes to.
+inline long pathconf(const wchar_t*, int name) { return name == _PC_NAME_MAX ? 255 : -1; }
+
 inline std::tm* localtime_r(const std::time_t* time, std::tm* local) {
   return ::localtime_s(local, time) == 0 ? local : nullptr;
 }
