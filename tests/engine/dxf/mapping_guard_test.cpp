@@ -34,10 +34,10 @@ std::string Read(const fs::path& file) {
   return text.str();
 }
 
-// How a bus error that is not a mapped drawing's ends the process: by the signal, or, where
-// AddressSanitizer had its handler in place before the guard, by the sanitizer's report of it.
+// How a bus error that is not a mapped drawing's ends the process: by the signal, or, where a
+// sanitizer (address or thread) had its handler in place before the guard, by its report of it.
 bool EndedByBusError(int status) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) return true;
 #endif
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS;
