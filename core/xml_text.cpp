@@ -41,9 +41,31 @@ std::string ToXmlText(std::string_view text) {
 
 void AppendXmlEscaped(std::string& out, std::string_view raw, XmlEscaping where) {
   const bool inAttribute = where == XmlEscaping::kAttribute;
-  const std::string text = ToXmlText(raw);
-  for (const char c : text) {
-    switch (c) {
+  // Written as they are: the plain bytes that need no reference where the text stands.
+  const auto verbatim = [inAttribute](unsigned char byte) {
+    switch (byte) {
+      case '&':
+      case '<':
+      case '\r':
+        return false;
+      case '>':
+        return inAttribute;  // text escapes it, so that it can never hold "]]>"
+      case '"':
+      case '\n':
+      case '\t':
+        return !inAttribute;
+      default:
+        return IsPlainByte(byte);
+    }
+  };
+  std::size_t pos = 0;
+  while (pos < raw.size()) {
+    std::size_t end = pos;
+    while (end < raw.size() && verbatim(static_cast<unsigned char>(raw[end]))) ++end;
+    out.append(raw.data() + pos, end - pos);
+    if (end == raw.size()) break;
+    pos = end;
+    switch (raw[pos]) {
       case '&':
         out += "&amp;";
         break;
@@ -51,39 +73,28 @@ void AppendXmlEscaped(std::string& out, std::string_view raw, XmlEscaping where)
         out += "&lt;";
         break;
       case '>':
-        if (inAttribute) {
-          out += c;
-        } else {
-          out += "&gt;";  // so that text can never hold "]]>"
-        }
+        out += "&gt;";
         break;
       case '"':
-        if (inAttribute) {
-          out += "&quot;";
-        } else {
-          out += c;
-        }
+        out += "&quot;";
         break;
       case '\r':
         out += "&#13;";
         break;
       case '\n':
-        if (inAttribute) {
-          out += "&#10;";
-        } else {
-          out += c;
-        }
+        out += "&#10;";
         break;
       case '\t':
-        if (inAttribute) {
-          out += "&#9;";
-        } else {
-          out += c;
-        }
+        out += "&#9;";
         break;
-      default:
-        out += c;
+      default: {
+        // Repaired as ToXmlText repairs it; what it writes needs no reference.
+        const char32_t cp = utf8::Next(raw, pos);
+        utf8::Append(out, IsXmlChar(cp) ? cp : utf8::kReplacement);
+        continue;
+      }
     }
+    ++pos;
   }
 }
 

@@ -108,7 +108,7 @@ void LinkLast(xmlNodePtr parent, xmlNodePtr child) {
 
 const xmlAttr* FindAttribute(const xmlNode* node, std::string_view name) {
   for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
-    if (QualifiedName(a) == name) return a;
+    if (HasQualifiedName(a, name)) return a;
   }
   return nullptr;
 }
@@ -245,7 +245,7 @@ Node Node::ChildAt(std::size_t index) const {
 Node Node::SelectSingleNode(std::string_view name) const {
   const detail::NodeRef& ref = Ref();
   for (xmlNodePtr child = ref.node->children; child != nullptr; child = child->next) {
-    if (child->type == XML_ELEMENT_NODE && QualifiedName(child) == name) return Wrap(ref, child);
+    if (child->type == XML_ELEMENT_NODE && HasQualifiedName(child, name)) return Wrap(ref, child);
   }
   return Node();
 }

@@ -24,6 +24,18 @@ void AppendPrefixed(std::string& out, const xmlNs* ns, const xmlChar* name) {
   out += Text(name);
 }
 
+bool IsPrefixed(const xmlNs* ns, const xmlChar* local, std::string_view name) {
+  if (ns != nullptr && ns->prefix != nullptr) {
+    const std::string_view prefix = Text(ns->prefix);
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix ||
+        name[prefix.size()] != ':') {
+      return false;
+    }
+    name.remove_prefix(prefix.size() + 1);
+  }
+  return Text(local) == name;
+}
+
 void AppendStartTag(std::string& out, const xmlNode* node) {
   out += '<';
   AppendPrefixed(out, node->ns, node->name);
@@ -38,7 +50,13 @@ void AppendStartTag(std::string& out, const xmlNode* node) {
     out += ' ';
     AppendPrefixed(out, a->ns, a->name);
     out += "=\"";
-    AppendEscaped(out, AttributeValue(a), true);
+    // A value the model set is one text node, escaped where it lies.
+    const xmlNode* only = a->children;
+    if (only != nullptr && only->next == nullptr && only->type == XML_TEXT_NODE) {
+      AppendEscaped(out, Text(only->content), true);
+    } else {
+      AppendEscaped(out, AttributeValue(a), true);
+    }
     out += '"';
   }
 }
@@ -86,6 +104,14 @@ std::string QualifiedName(const xmlAttr* attribute) {
   std::string name;
   AppendPrefixed(name, attribute->ns, attribute->name);
   return name;
+}
+
+bool HasQualifiedName(const xmlNode* node, std::string_view name) {
+  return IsPrefixed(node->ns, node->name, name);
+}
+
+bool HasQualifiedName(const xmlAttr* attribute, std::string_view name) {
+  return IsPrefixed(attribute->ns, attribute->name, name);
 }
 
 std::string AttributeValue(const xmlAttr* attribute) {

@@ -13,12 +13,17 @@
 #include <libxml/tree.h>
 
 #include <string>
+#include <string_view>
 
 namespace korvelin::xml {
 
 // The name as written: "prefix:local" for a name in a namespace with a prefix.
 std::string QualifiedName(const xmlNode* node);
 std::string QualifiedName(const xmlAttr* attribute);
+
+// Whether the name as written is `name`, compared without building it.
+bool HasQualifiedName(const xmlNode* node, std::string_view name);
+bool HasQualifiedName(const xmlAttr* attribute, std::string_view name);
 
 // The attribute's value, its text children joined.
 std::string AttributeValue(const xmlAttr* attribute);

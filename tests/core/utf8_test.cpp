@@ -1,5 +1,7 @@
 #include "core/utf8.h"
 
+#include "core/xml_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,3 +54,39 @@ TEST(Utf8, AppendWritesWhatNextReadsBack) {
 
 }  // namespace
 }  // namespace korvelin::utf8
+
+namespace {
+
+// Escaping writes runs of plain bytes at once and repairs the rest in place: each reference,
+// each repaired byte and the runs between them must come out as the repair and then the escape.
+TEST(XmlText, EscapesAndRepairsTextAndAttributeValues) {
+  struct Case {
+    const char* label;
+    std::string raw;
+    std::string text;
+    std::string attribute;
+  };
+  const Case cases[] = {
+      {"plain", "Title 12", "Title 12", "Title 12"},
+      {"markup", "a&b<c>d\"e", "a&amp;b&lt;c&gt;d\"e", "a&amp;b&lt;c>d&quot;e"},
+      {"white space", "a\tb\nc\rd", "a\tb\nc&#13;d", "a&#9;b&#10;c&#13;d"},
+      {"control character and DEL", std::string("x\x01y\x7fz"), "x\xef\xbf\xbdy\x7fz",
+       "x\xef\xbf\xbdy\x7fz"},
+      {"multi-byte beside a reference", "\xc3\xa9&\xe5\x9b\xbe", "\xc3\xa9&amp;\xe5\x9b\xbe",
+       "\xc3\xa9&amp;\xe5\x9b\xbe"},
+      {"cut sequence before markup", "\xe5\x9b<", "\xef\xbf\xbd\xef\xbf\xbd&lt;",
+       "\xef\xbf\xbd\xef\xbf\xbd&lt;"},
+      {"empty", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string text = "[";
+    korvelin::AppendXmlEscaped(text, c.raw, korvelin::XmlEscaping::kText);
+    EXPECT_EQ(text, "[" + c.text);
+    std::string attribute;
+    korvelin::AppendXmlEscaped(attribute, c.raw, korvelin::XmlEscaping::kAttribute);
+    EXPECT_EQ(attribute, c.attribute);
+  }
+}
+
+}  // namespace
