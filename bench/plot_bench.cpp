@@ -183,7 +183,7 @@ void BM_PlotFrameThroughViewportToDwf(benchmark::State& state) {
   // Made in place: the entities point into the source's own shapes.
   static BenchSource source(100000);
   plot::PlotViewport viewport;
-  viewport.centre = {210, 148.5};
+  viewport.center = {210, 148.5};
   viewport.width = 420;
   viewport.height = 297;
   viewport.target = {210, 148.5};

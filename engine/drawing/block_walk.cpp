@@ -9,18 +9,18 @@
 namespace korvelin::engine::drawing {
 namespace {
 
-using Affine2d = Drawing::Affine2d;
+using geometry::Affine2D;
 
 // The transform of one cell of an INSERT (a DIMENSION's block is drawn as it stands).
-Affine2d CellTransform(bool dimension, const geometry::InsertShape& ins, Vec3 base, int column,
+Affine2D CellTransform(bool dimension, const geometry::InsertShape& ins, Vec3 base, int column,
                        int row) {
-  if (dimension) return Affine2d{};
+  if (dimension) return Affine2D{};
   return geometry::ArrayCellTransform(ins, Vec2{base.x, base.y}, column, row);
 }
 
 geometry::Box ShapeExtents(const geometry::Shape& shape) { return geometry::ExtentsOf(shape); }
 
-geometry::Box TransformBox(const geometry::Box& box, const Affine2d& m) {
+geometry::Box TransformBox(const geometry::Box& box, const Affine2D& m) {
   geometry::Box out;
   if (box.Empty()) return out;
   for (Vec2 p : {Vec2{box.minX, box.minY}, Vec2{box.maxX, box.minY}, Vec2{box.minX, box.maxY},
@@ -51,8 +51,8 @@ void Drawing::WalkBlockReference(EntityId id, const std::function<void(const Vis
   std::vector<const BlockDef*> path;
   std::size_t visits = 0;
   bool stopped = false;
-  std::function<void(const Entity&, const Affine2d&, int)> walk =
-      [&](const Entity& ref, const Affine2d& outer, int depth) {
+  std::function<void(const Entity&, const Affine2D&, int)> walk =
+      [&](const Entity& ref, const Affine2D& outer, int depth) {
         const auto* ins = std::get_if<geometry::InsertShape>(&ref.shape);
         if (ins == nullptr) return;
         const BlockDef* block = FindBlock(ins->blockName);
@@ -74,7 +74,7 @@ void Drawing::WalkBlockReference(EntityId id, const std::function<void(const Vis
         path.push_back(block);
         for (int row = 0; row < ins->rows && !stopped; ++row) {
           for (int col = 0; col < ins->columns && !stopped; ++col) {
-            Affine2d m = geometry::Compose(
+            Affine2D m = geometry::Compose(
                 outer, CellTransform(ref.type == "DIMENSION", *ins, block->basePoint, col, row));
             for (EntityId child : block->entities) {
               if (++visits > kMaxBlockVisits) {
@@ -94,7 +94,7 @@ void Drawing::WalkBlockReference(EntityId id, const std::function<void(const Vis
         }
         path.pop_back();
       };
-  walk(GetEntity(id), Affine2d{}, 1);
+  walk(GetEntity(id), Affine2D{}, 1);
 }
 
 geometry::Box Drawing::ShapeBox(EntityId id) const {

@@ -109,8 +109,8 @@ void Drawing::SetLayerLineweight(std::string_view name, int lineweight) {
   modified_ = true;
 }
 
-void Drawing::SetActiveView(Vec2 centre, double height, std::optional<double> aspect) {
-  tables_.SetActiveView(edits_, centre, height, aspect);
+void Drawing::SetActiveView(Vec2 center, double height, std::optional<double> aspect) {
+  tables_.SetActiveView(edits_, center, height, aspect);
   modified_ = true;
 }
 

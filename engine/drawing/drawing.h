@@ -117,9 +117,9 @@ class Drawing {
   // Changes plot settings of the layout named `layoutName` (case-insensitive). Throws
   // dxf::DxfError when there is no such layout.
   void SetLayoutPlotSettings(std::string_view layoutName, const PlotSettingsChange& change);
-  // Sets the VPORT *Active centre and height (and aspect when given). Throws dxf::DxfError
+  // Sets the VPORT *Active center and height (and aspect when given). Throws dxf::DxfError
   // when there is no *Active VPORT.
-  void SetActiveView(Vec2 centre, double height, std::optional<double> aspect = std::nullopt);
+  void SetActiveView(Vec2 center, double height, std::optional<double> aspect = std::nullopt);
 
   // ---- Entities ----
   // Entities are decoded from their tags when first asked for; the reference stays valid until
@@ -148,13 +148,11 @@ class Drawing {
   // thread calls anything else that decodes or edits.
   void PrepareConcurrentExtents() const;
 
-  // The transform from a block to the world of one entity met by WalkBlockReference.
-  using Affine2d = geometry::Affine2D;
   struct Visit {
     EntityId id = kNoEntity;
     const Entity* entity = nullptr;
-    Affine2d transform;
-    int depth = 0;  // 1 for the block's own entities
+    geometry::Affine2D transform;  // from the block to the world
+    int depth = 0;                 // 1 for the block's own entities
   };
   // Calls `visit` for every entity inside the block of INSERT or DIMENSION `id`, recursing into
   // nested references (the nested reference itself is visited too, before its contents), with

@@ -98,9 +98,9 @@ const FieldReader<Layout> kLayoutReaders[] = {
 
 namespace vf = vport_fields;
 const FieldReader<View> kViewReaders[] = {
-    {vf::kCentre.code, [](View& v, const DxfFile& f, std::size_t i) { v.centre.x = f.Double(i); }},
-    {vf::kCentre.YCode(),
-     [](View& v, const DxfFile& f, std::size_t i) { v.centre.y = f.Double(i); }},
+    {vf::kCenter.code, [](View& v, const DxfFile& f, std::size_t i) { v.center.x = f.Double(i); }},
+    {vf::kCenter.YCode(),
+     [](View& v, const DxfFile& f, std::size_t i) { v.center.y = f.Double(i); }},
     {vf::kHeight.code,
      [](View& v, const DxfFile& f, std::size_t i) { v.height = vf::kHeight.At(f, i); }},
     {vf::kAspect.code,

@@ -124,7 +124,7 @@ inline constexpr IntField kTrueColour{420};
 // VPORT (the *Active one is the current view).
 namespace vport_fields {
 inline constexpr TextField kName{2};
-inline constexpr PointField kCentre{12, false};
+inline constexpr PointField kCenter{12, false};
 inline constexpr RealField kHeight{40};
 inline constexpr RealField kAspect{41};
 }  // namespace vport_fields

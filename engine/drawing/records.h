@@ -66,7 +66,7 @@ struct Layout {
 
 // VPORT *Active: the current view.
 struct View {
-  Vec2 centre;          // 12/22
+  Vec2 center;          // 12/22
   double height = 1.0;  // 40
   double aspect = 1.0;  // 41
 };

@@ -79,7 +79,7 @@ const std::string* SymbolTables::BlockRecordName(std::uint64_t handle) const {
   return it == blockRecordNames_.end() ? nullptr : &it->second;
 }
 
-void SymbolTables::SetActiveView(RecordEdits& edits, Vec2 centre, double height,
+void SymbolTables::SetActiveView(RecordEdits& edits, Vec2 center, double height,
                                  std::optional<double> aspect) {
   const dxf::Table* table = structure_.FindTable("VPORT");
   if (table == nullptr || activeVport_ == dxf::kNoTag) {
@@ -90,10 +90,10 @@ void SymbolTables::SetActiveView(RecordEdits& edits, Vec2 centre, double height,
   auto set = [&](NewTag tag) {
     edits.SetField(file_, {r.tags.begin + 1, r.xdataBegin}, r.xdataBegin - 1, std::move(tag));
   };
-  set(NewTag::Real(vf::kCentre.code, centre.x));
-  set(NewTag::Real(vf::kCentre.YCode(), centre.y));
+  set(NewTag::Real(vf::kCenter.code, center.x));
+  set(NewTag::Real(vf::kCenter.YCode(), center.y));
   set(vf::kHeight.Tag(height));
-  view_.centre = centre;
+  view_.center = center;
   view_.height = height;
   if (aspect) {
     set(vf::kAspect.Tag(*aspect));

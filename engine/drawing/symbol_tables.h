@@ -48,8 +48,8 @@ class SymbolTables {
   const std::string* BlockRecordName(std::uint64_t handle) const;
 
   const View& ActiveView() const { return view_; }
-  // Sets the *Active centre and height (and aspect). Throws dxf::DxfError when there is none.
-  void SetActiveView(RecordEdits& edits, Vec2 centre, double height, std::optional<double> aspect);
+  // Sets the *Active center and height (and aspect). Throws dxf::DxfError when there is none.
+  void SetActiveView(RecordEdits& edits, Vec2 center, double height, std::optional<double> aspect);
 
   bool HasAppId(std::string_view name) const;
   // Adds an APPID record for `name` unless present, raising the table's count; `newHandle`

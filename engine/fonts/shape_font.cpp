@@ -391,7 +391,7 @@ class Pen {
     const double chordY = to.y - from.y;
     const double chord = std::hypot(chordX, chordY);
     if (chord == 0.0) return;
-    // Centre on the chord's left normal, (1 - b²) / (2b) half-chords from its middle.
+    // Center on the chord's left normal, (1 - b²) / (2b) half-chords from its middle.
     const double k = (1.0 - b * b) / (2.0 * b);
     const Point center{(from.x + to.x) / 2.0 - chordY / 2.0 * k,
                        (from.y + to.y) / 2.0 + chordX / 2.0 * k};

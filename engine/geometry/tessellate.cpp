@@ -412,16 +412,16 @@ std::vector<Ring> WidePolylineOutline(const PolylineShape& polyline, double tole
           {from + n * (0.5 * sw), to + n * (0.5 * ew), to - n * (0.5 * ew), from - n * (0.5 * sw)});
       continue;
     }
-    const std::vector<Vec2> centre = BulgePoints(from, to, v.bulge, tolerance, cap);
+    const std::vector<Vec2> centerLine = BulgePoints(from, to, v.bulge, tolerance, cap);
     Ring ring;
-    ring.reserve(2 * centre.size());
-    const std::size_t last = centre.size() - 1;
+    ring.reserve(2 * centerLine.size());
+    const std::size_t last = centerLine.size() - 1;
     std::vector<Vec2> inner;
     for (std::size_t k = 0; k <= last; ++k) {
       const double w = sw + (ew - sw) * static_cast<double>(k) / static_cast<double>(last);
-      const Vec2 radial = (centre[k] - arc.center) * (1.0 / arc.radius);
-      ring.push_back(centre[k] + radial * (0.5 * w));
-      inner.push_back(centre[k] - radial * std::min(0.5 * w, arc.radius));
+      const Vec2 radial = (centerLine[k] - arc.center) * (1.0 / arc.radius);
+      ring.push_back(centerLine[k] + radial * (0.5 * w));
+      inner.push_back(centerLine[k] - radial * std::min(0.5 * w, arc.radius));
     }
     ring.insert(ring.end(), inner.rbegin(), inner.rend());
     rings.push_back(std::move(ring));

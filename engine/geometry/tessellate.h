@@ -44,7 +44,7 @@ std::vector<Vec2> TessellateSpline(const SplineShape& spline, double tolerance);
 // The segment from `from` to `to` with `bulge`, both ends included.
 std::vector<Vec2> TessellateBulge(const Vec2& from, const Vec2& to, double bulge, double tolerance);
 
-// The centre line of a polyline with its arc segments flattened; a closed polyline repeats its
+// The center line of a polyline with its arc segments flattened; a closed polyline repeats its
 // first point at the end.
 std::vector<Vec2> TessellatePolyline(const PolylineShape& polyline, double tolerance);
 

@@ -120,18 +120,18 @@ std::vector<TextLine> LayoutText(const TextShape& text) {
     case 1:
     case 4:
       x0 = -0.5 * natural;
-      line.alignment = TextAlign::kCenter;
+      line.alignment = TextAlignment::kCenter;
       break;
     case 2:
       x0 = -natural;
-      line.alignment = TextAlign::kRight;
+      line.alignment = TextAlignment::kRight;
       break;
     default:
       break;
   }
   double y0 = 0.0;
   if (hj == 4) {
-    y0 = -0.5 * text.height;  // "middle" centres on both axes
+    y0 = -0.5 * text.height;  // "middle" centers on both axes
   } else if (vj == 1) {
     y0 = face.Descent() * text.height;
   } else if (vj == 2) {
@@ -518,16 +518,16 @@ std::vector<TextLine> LayoutText(const MTextShape& text) {
   const double bottom = baselines.back() - lastFace.Descent() * last.height;
   const int attachment = std::clamp(text.attachment, 1, 9);
   const int row = (attachment - 1) / 3;     // 0 top, 1 middle, 2 bottom
-  const int column = (attachment - 1) % 3;  // 0 left, 1 centre, 2 right
+  const int column = (attachment - 1) % 3;  // 0 left, 1 center, 2 right
   const double shiftY = row == 0 ? 0.0 : row == 1 ? -0.5 * bottom : -bottom;
   // A mirrored block keeps its reading direction and turns its y axis over: each run is then
   // upside down in the glyph frame.
   const Vec2 ex = FromAngle(Radians(text.rotation));
   const Vec2 ey = Perp(ex) * (text.mirrored ? -1.0 : 1.0);
   const Vec2 origin = XY(text.insert);
-  const TextAlign align = column == 0   ? TextAlign::kLeft
-                          : column == 1 ? TextAlign::kCenter
-                                        : TextAlign::kRight;
+  const TextAlignment align = column == 0   ? TextAlignment::kLeft
+                              : column == 1 ? TextAlignment::kCenter
+                                            : TextAlignment::kRight;
 
   std::vector<TextLine> out;
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -33,7 +33,8 @@ const fonts::Face& FaceOrStandard(const fonts::Face* font);
 double TextAdvance(std::string_view text, double height, double widthFactor,
                    const fonts::Face* font = nullptr);
 
-enum class TextAlign { kLeft, kCenter, kRight };
+// Where a run stands against its anchor on the baseline: its start, its middle or its end.
+enum class TextAlignment { kLeft, kCenter, kRight };
 
 // One run of text on one baseline, ready for a back end to draw with its face.
 struct TextLine {
@@ -55,7 +56,7 @@ struct TextLine {
   double inkRight = 0.0;
   double inkBottom = 0.0;
   double inkTop = 0.0;
-  TextAlign alignment = TextAlign::kLeft;
+  TextAlignment alignment = TextAlignment::kLeft;
   Vec2 anchor;  // the baseline point the alignment refers to: start, middle or end
   const fonts::Face* face = nullptr;  // never nullptr in a laid-out line
 };

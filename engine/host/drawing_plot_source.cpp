@@ -125,10 +125,10 @@ std::optional<plot::PlotViewport> DrawingPlotSource::ReadViewport(
   for (std::size_t i = record.tags.begin; i < end; ++i) {
     switch (file.Code(i)) {
       case 10:
-        viewport.centre.x = file.Double(i);
+        viewport.center.x = file.Double(i);
         break;
       case 20:
-        viewport.centre.y = file.Double(i);
+        viewport.center.y = file.Double(i);
         break;
       case 40:
         viewport.width = file.Double(i);
@@ -137,10 +137,10 @@ std::optional<plot::PlotViewport> DrawingPlotSource::ReadViewport(
         viewport.height = file.Double(i);
         break;
       case 12:
-        viewport.viewCentre.x = file.Double(i);
+        viewport.viewCenter.x = file.Double(i);
         break;
       case 22:
-        viewport.viewCentre.y = file.Double(i);
+        viewport.viewCenter.y = file.Double(i);
         break;
       case 17:
         viewport.target.x = file.Double(i);

@@ -25,7 +25,7 @@ class EngineApplication : public host::AcadApplication,
   static std::shared_ptr<EngineApplication> Create();
 
   std::shared_ptr<host::AcadDocuments> Documents() override;
-  // Fits the model space's extents into the VPORT *Active view of the active drawing (centre and
+  // Fits the model space's extents into the VPORT *Active view of the active drawing (center and
   // height); selection does not depend on the view. Throws HostError when no drawing is open.
   void ZoomExtents() override;
 

@@ -55,12 +55,12 @@ bool Meets(const Box& window, const Box& box) {
          box.maxY >= window.minY;
 }
 
-// Twice the centre, with NaN (an infinite box) read as 0 so that sorting stays well-defined.
-double CentreX(const Box& b) {
+// Twice the center, with NaN (an infinite box) read as 0 so that sorting stays well-defined.
+double CenterX(const Box& b) {
   const double c = b.minX + b.maxX;
   return c == c ? c : 0.0;
 }
-double CentreY(const Box& b) {
+double CenterY(const Box& b) {
   const double c = b.minY + b.maxY;
   return c == c ? c : 0.0;
 }
@@ -68,7 +68,7 @@ double CentreY(const Box& b) {
 const Box& BoxOf(const Entry& e) { return e.first; }
 const Box& BoxOf(const Node& n) { return n.box; }
 
-// Sort-tile-recursive order: vertical slabs by centre x, each slab by centre y, so that every
+// Sort-tile-recursive order: vertical slabs by center x, each slab by center y, so that every
 // run of kFanout items forms a compact node. Slabs hold whole runs, so no node spans two.
 template <typename T>
 void StrOrder(std::vector<T>& items) {
@@ -78,11 +78,11 @@ void StrOrder(std::vector<T>& items) {
   const auto slabs = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(groups))));
   const std::size_t slabSize = ((groups + slabs - 1) / slabs) * kFanout;
   std::sort(items.begin(), items.end(),
-            [](const T& a, const T& b) { return CentreX(BoxOf(a)) < CentreX(BoxOf(b)); });
+            [](const T& a, const T& b) { return CenterX(BoxOf(a)) < CenterX(BoxOf(b)); });
   for (std::size_t s = 0; s < n; s += slabSize) {
     std::sort(items.begin() + static_cast<std::ptrdiff_t>(s),
               items.begin() + static_cast<std::ptrdiff_t>(std::min(n, s + slabSize)),
-              [](const T& a, const T& b) { return CentreY(BoxOf(a)) < CentreY(BoxOf(b)); });
+              [](const T& a, const T& b) { return CenterY(BoxOf(a)) < CenterY(BoxOf(b)); });
   }
 }
 
@@ -115,17 +115,17 @@ void Distribute(const std::vector<std::size_t>& bounds, BucketAt&& bucketAt, Swa
   }
 }
 
-// The slab of each item when the items, taken by rank of `centres` (ties by place), are cut
-// into slabs of `slabSize`: what sorting them would tell, without sorting them. The centres go
+// The slab of each item when the items, taken by rank of `centers` (ties by place), are cut
+// into slabs of `slabSize`: what sorting them would tell, without sorting them. The centers go
 // into 2^16 buckets spread evenly over their range; counting them gives each bucket's ranks, and
 // a bucket whose ranks all lie in one slab sends its items there. Only the items of the few
-// buckets that a slab boundary cuts are sorted. (Should the centres crowd into one bucket, that
+// buckets that a slab boundary cuts are sorted. (Should the centers crowd into one bucket, that
 // is a sort of them all: correct, only slower.)
-std::vector<std::uint16_t> SlabsByRank(const std::vector<std::uint32_t>& centres,
+std::vector<std::uint16_t> SlabsByRank(const std::vector<std::uint32_t>& centers,
                                        std::size_t slabSize, bool concurrent) {
   constexpr std::uint64_t kBuckets = std::uint64_t{1} << 16;
-  const std::size_t n = centres.size();
-  const auto [lowest, highest] = std::minmax_element(centres.begin(), centres.end());
+  const std::size_t n = centers.size();
+  const auto [lowest, highest] = std::minmax_element(centers.begin(), centers.end());
   const std::uint32_t low = *lowest;
   const std::uint64_t span = std::uint64_t{*highest} - low + 1;
   auto bucketOf = [&](std::uint32_t c) {
@@ -135,7 +135,7 @@ std::vector<std::uint16_t> SlabsByRank(const std::vector<std::uint32_t>& centres
   std::vector<std::atomic<std::uint32_t>> counts(kBuckets);
   ParallelSlices(n, concurrent, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
-      counts[bucketOf(centres[i])].fetch_add(1, std::memory_order_relaxed);
+      counts[bucketOf(centers[i])].fetch_add(1, std::memory_order_relaxed);
     }
   });
   // Each bucket's first rank, and its slab when it lies in one.
@@ -153,11 +153,11 @@ std::vector<std::uint16_t> SlabsByRank(const std::vector<std::uint32_t>& centres
 
   std::vector<std::uint16_t> slabOf(n);
   ParallelSlices(n, concurrent, [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) slabOf[i] = bucketSlab[bucketOf(centres[i])];
+    for (std::size_t i = begin; i < end; ++i) slabOf[i] = bucketSlab[bucketOf(centers[i])];
   });
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> cut;  // centre and place
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> cut;  // center and place
   for (std::size_t i = 0; i < n; ++i) {
-    if (slabOf[i] == kCut) cut.emplace_back(centres[i], static_cast<std::uint32_t>(i));
+    if (slabOf[i] == kCut) cut.emplace_back(centers[i], static_cast<std::uint32_t>(i));
   }
   std::sort(cut.begin(), cut.end());
   for (std::size_t k = 0; k < cut.size();) {
@@ -172,9 +172,9 @@ std::vector<std::uint16_t> SlabsByRank(const std::vector<std::uint32_t>& centres
 }
 
 // StrOrder for the entries, which are many and 40 bytes each. Only which slab an entry falls in
-// depends on its x order, and that is found from the centres as floats (plenty for ordering)
+// depends on its x order, and that is found from the centers as floats (plenty for ordering)
 // without sorting them; the entries then move once, in place, into their slabs, and each slab,
-// small enough for the cache, is sorted by centre y, the slabs spread over worker threads. No
+// small enough for the cache, is sorted by center y, the slabs spread over worker threads. No
 // second copy of the entries is ever made.
 void StrOrderEntries(ParallelArray<Entry>& entries) {
   const std::size_t n = entries.size();
@@ -188,13 +188,13 @@ void StrOrderEntries(ParallelArray<Entry>& entries) {
   // The slab of each entry, by its rank in x. At most 2^28 groups, so 2^14 slabs: 16 bits.
   std::vector<std::uint16_t> slabOf;
   {
-    std::vector<std::uint32_t> centres(n);
+    std::vector<std::uint32_t> centers(n);
     ParallelSlices(n, concurrent, [&](std::size_t begin, std::size_t end) {
       for (std::size_t i = begin; i < end; ++i) {
-        centres[i] = OrderedBits(static_cast<float>(CentreX(entries[i].first)));
+        centers[i] = OrderedBits(static_cast<float>(CenterX(entries[i].first)));
       }
     });
-    slabOf = SlabsByRank(centres, slabSize, concurrent);
+    slabOf = SlabsByRank(centers, slabSize, concurrent);
   }
   std::vector<std::size_t> bounds(slabCount + 1);
   for (std::size_t s = 0; s <= slabCount; ++s) bounds[s] = std::min(n, s * slabSize);
@@ -209,7 +209,7 @@ void StrOrderEntries(ParallelArray<Entry>& entries) {
   ParallelSlices(slabCount, concurrent, [&](std::size_t first, std::size_t last) {
     for (std::size_t s = first; s < last; ++s) {
       std::sort(entries.begin() + bounds[s], entries.begin() + bounds[s + 1],
-                [](const Entry& a, const Entry& b) { return CentreY(a.first) < CentreY(b.first); });
+                [](const Entry& a, const Entry& b) { return CenterY(a.first) < CenterY(b.first); });
     }
   });
 }

@@ -11,8 +11,8 @@ Vec2 EllipticArc::At(double tDegrees) const {
   const double tilt = tiltDegrees * (std::numbers::pi / 180.0);
   const double x = majorRadius * std::cos(t);
   const double y = minorRadius * std::sin(t);
-  return {centre.x + x * std::cos(tilt) - y * std::sin(tilt),
-          centre.y + x * std::sin(tilt) + y * std::cos(tilt)};
+  return {center.x + x * std::cos(tilt) - y * std::sin(tilt),
+          center.y + x * std::sin(tilt) + y * std::cos(tilt)};
 }
 
 std::vector<Vec2> FlattenArc(const EllipticArc& arc, double tolerance) {

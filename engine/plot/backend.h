@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/geometry/shapes.h"
+#include "engine/geometry/text_metrics.h"
 
 namespace korvelin::engine::plot {
 
@@ -42,12 +43,12 @@ using Ring = std::vector<Vec2>;  // a closed ring; the last point is not repeate
 // font's height) takes the em height, so that its capitals stand at h.
 inline constexpr double kCapHeightRatio = 0.716;
 
-// An elliptic arc on the page: centre + majorRadius·cos(t)·x' + minorRadius·sin(t)·y' for t from
+// An elliptic arc on the page: center + majorRadius·cos(t)·x' + minorRadius·sin(t)·y' for t from
 // startDegrees over sweepDegrees counterclockwise, x' being the direction tiltDegrees and y' a
 // quarter turn counterclockwise from it. A sweep of 360 is the whole ellipse; a circle has equal
 // radii (t is then the angle).
 struct EllipticArc {
-  Vec2 centre;
+  Vec2 center;
   double majorRadius = 0.0;
   double minorRadius = 0.0;
   double tiltDegrees = 0.0;
@@ -95,7 +96,9 @@ struct PageSetup {
   std::vector<PageProperty> properties;  // in the order given
 };
 
-enum class TextAlignment { kLeft, kCenter, kRight };
+// Where a run stands against its anchor: the geometry tier's alignment, which the layout of texts
+// gives each run.
+using geometry::TextAlignment;
 
 // One run of text on one baseline.
 struct TextRun {

@@ -41,17 +41,6 @@ struct Context {
   int blockLineweight = kLineweightDefault;
 };
 
-TextAlignment ToAlignment(geometry::TextAlign align) {
-  switch (align) {
-    case geometry::TextAlign::kCenter:
-      return TextAlignment::kCenter;
-    case geometry::TextAlign::kRight:
-      return TextAlignment::kRight;
-    default:
-      return TextAlignment::kLeft;
-  }
-}
-
 class FrontEnd {
  public:
   FrontEnd(const PlotSource& source, const Box& window, Backend& backend,
@@ -86,9 +75,9 @@ class FrontEnd {
   void Viewport(const PlotViewport& viewport, std::size_t number) {
     Box rectangle;
     rectangle.Extend(
-        Vec2{viewport.centre.x - 0.5 * viewport.width, viewport.centre.y - 0.5 * viewport.height});
+        Vec2{viewport.center.x - 0.5 * viewport.width, viewport.center.y - 0.5 * viewport.height});
     rectangle.Extend(
-        Vec2{viewport.centre.x + 0.5 * viewport.width, viewport.centre.y + 0.5 * viewport.height});
+        Vec2{viewport.center.x + 0.5 * viewport.width, viewport.center.y + 0.5 * viewport.height});
     const Box clip{std::max(rectangle.minX, window_.minX), std::max(rectangle.minY, window_.minY),
                    std::min(rectangle.maxX, window_.maxX), std::min(rectangle.maxY, window_.maxY)};
     const double scale = viewport.height / viewport.viewHeight;
@@ -96,10 +85,10 @@ class FrontEnd {
         !(scale > 0.0)) {
       return;
     }
-    // paper = centre + scale·(R(twist)·(m - target) - viewCentre)
+    // paper = center + scale·(R(twist)·(m - target) - viewCenter)
     const Affine2D toPaper = geometry::Compose(
-        Affine2D::Translation(viewport.centre.x - scale * viewport.viewCentre.x,
-                              viewport.centre.y - scale * viewport.viewCentre.y),
+        Affine2D::Translation(viewport.center.x - scale * viewport.viewCenter.x,
+                              viewport.center.y - scale * viewport.viewCenter.y),
         geometry::Compose(
             Affine2D::Scaling(scale, scale),
             geometry::Compose(Affine2D::Rotation(viewport.twistDegrees),
@@ -221,23 +210,23 @@ class FrontEnd {
   // window cuts, which are flattened and clipped.
   bool TrueCurve(const Shape& shape, const Context& context, Rgb colour, double lineweightMm) {
     using namespace geometry::detail;
-    Vec2 centre;
-    Vec2 p;  // the two conjugate semi-diameters: centre + p·cos t + q·sin t
+    Vec2 center;
+    Vec2 p;  // the two conjugate semi-diameters: center + p·cos t + q·sin t
     Vec2 q;
     double start = 0.0;
     double sweep = kTwoPi;
     if (const auto* circle = std::get_if<geometry::CircleShape>(&shape)) {
-      centre = XY(circle->center);
+      center = XY(circle->center);
       p = {circle->radius, 0.0};
       q = {0.0, circle->radius};
     } else if (const auto* arc = std::get_if<geometry::ArcShape>(&shape)) {
-      centre = XY(arc->center);
+      center = XY(arc->center);
       p = {arc->radius, 0.0};
       q = {0.0, arc->radius};
       start = Radians(arc->startAngle);
       sweep = SweepRadians(start, Radians(arc->endAngle));
     } else if (const auto* ellipse = std::get_if<geometry::EllipseShape>(&shape)) {
-      centre = XY(ellipse->center);
+      center = XY(ellipse->center);
       p = XY(ellipse->majorAxis);
       q = MinorAxis(p, ellipse->ratio);
       start = ellipse->startParam;
@@ -246,7 +235,7 @@ class FrontEnd {
       return false;
     }
     if (!context.identity) {
-      centre = context.transform.Apply(centre);
+      center = context.transform.Apply(center);
       p = context.transform.ApplyVector(p);
       q = context.transform.ApplyVector(q);
     }
@@ -254,7 +243,7 @@ class FrontEnd {
       return false;
     }
     Box box;
-    ExtendByEllipseArc(box, centre, p, q, start, sweep);
+    ExtendByEllipseArc(box, center, p, q, start, sweep);
     if (!clip_.Contains(box)) return false;
     // The principal axes: u (major) and v at parameter offset t0.
     const double t0 = 0.5 * std::atan2(2.0 * Dot(p, q), Dot(p, p) - Dot(q, q));
@@ -267,7 +256,7 @@ class FrontEnd {
       from = -(start + sweep - t0);
     }
     EllipticArc arc;
-    arc.centre = Paper(centre);
+    arc.center = Paper(center);
     arc.majorRadius = Length(u);
     arc.minorRadius = Length(v);
     arc.tiltDegrees = Degrees(std::atan2(u.y, u.x));
@@ -389,7 +378,7 @@ class FrontEnd {
       TextRun run;
       run.text = line.text;
       run.position = Paper(line.anchor);
-      run.alignment = ToAlignment(line.alignment);
+      run.alignment = line.alignment;
       run.advance = line.advance;
       run.height = line.height;
       run.widthFactor = line.widthFactor;

@@ -50,13 +50,13 @@ struct PlotEntity {
 using EntityVisitor = std::function<void(const PlotEntity&)>;
 
 // A viewport of a paper layout: a rectangle of paper space showing model space through a view.
-// A model point m shows at centre + (height / viewHeight)·(R(twist)·(m - target) - viewCentre)
+// A model point m shows at center + (height / viewHeight)·(R(twist)·(m - target) - viewCenter)
 // in paper space, R(twist) turning counterclockwise.
 struct PlotViewport {
-  geometry::Vec2 centre;  // of the rectangle, paper space units
+  geometry::Vec2 center;  // of the rectangle, paper space units
   double width = 0.0;
   double height = 0.0;
-  geometry::Vec2 viewCentre;  // the view's centre, relative to the target, turned by the twist
+  geometry::Vec2 viewCenter;  // the view's center, relative to the target, turned by the twist
   geometry::Vec2 target;      // model space
   double viewHeight = 0.0;    // model space units across the rectangle's height
   double twistDegrees = 0.0;

@@ -208,14 +208,14 @@ class W2dParser {
         return;
       case 'R': {
         W2dCurve curve;
-        curve.centre = Point();
+        curve.center = Point();
         curve.major = curve.minor = Bounded(1, kW2dMaxCoordinate, "a radius");
         Finish(curve);
         return;
       }
       case 'E': {
         W2dCurve curve;
-        curve.centre = Point();
+        curve.center = Point();
         curve.major = Bounded(1, kW2dMaxCoordinate, "a radius");
         Expect(",");
         curve.minor = Bounded(1, kW2dMaxCoordinate, "a radius");
@@ -368,7 +368,7 @@ class W2dParser {
       page_.units.push_back(std::move(units));
     } else if (name == "Circle") {
       W2dCurve curve;
-      curve.centre = Point();
+      curve.center = Point();
       curve.major = curve.minor = Bounded(1, kW2dMaxCoordinate, "a radius");
       curve.start = Bounded(0, 65535, "a start angle");
       Expect(",");
@@ -376,7 +376,7 @@ class W2dParser {
       Finish(curve);
     } else if (name == "Ellipse") {
       W2dCurve curve;
-      curve.centre = Point();
+      curve.center = Point();
       curve.major = Bounded(1, kW2dMaxCoordinate, "a radius");
       Expect(",");
       curve.minor = Bounded(1, kW2dMaxCoordinate, "a radius");

@@ -60,7 +60,7 @@ struct W2dText {
 
 // A circle (R, (Circle ...)) or an ellipse (E, (Ellipse ...)), whole or an arc.
 struct W2dCurve {
-  W2dPoint centre;
+  W2dPoint center;
   std::int64_t major = 0;  // radius along the tilt direction (a circle's radius)
   std::int64_t minor = 0;
   std::int64_t start = 0;  // 1/65536 of a turn; start == end: the whole curve

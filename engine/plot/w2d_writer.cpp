@@ -172,12 +172,12 @@ void W2dWriter::Curve(const EllipticArc& arc, Rgb colour, double lineweightMm) {
   SetFill(false);
   if (circle && arc.Full()) {
     out_ += "R";
-    Point(arc.centre);
+    Point(arc.center);
     out_ += ' ';
     AppendInt(out_, major);
   } else if (circle) {
     out_ += "(Circle";
-    Point(arc.centre);
+    Point(arc.center);
     out_ += ' ';
     AppendInt(out_, major);
     out_ += ' ';
@@ -187,7 +187,7 @@ void W2dWriter::Curve(const EllipticArc& arc, Rgb colour, double lineweightMm) {
     out_ += ')';
   } else {
     out_ += "(Ellipse";
-    Point(arc.centre);
+    Point(arc.center);
     out_ += ' ';
     AppendInt(out_, major);
     out_ += ',';

@@ -3,7 +3,7 @@
 - model space: a circle of radius 20 at (100, 100), the text "MODEL TEXT" at (90, 105), the text
   "HIDDEN TEXT" on layer HIDDEN at (90, 90) and the text "FAR AWAY" at (1000, 1000);
 - Layout1 (active, A4 landscape): a border 0,0 - 297,210, the text "PAPER NOTE" at (20, 20) and
-  a viewport of 100 x 80 centred at (150, 110) showing model space around (100, 100) at 1:1
+  a viewport of 100 x 80 centered at (150, 110) showing model space around (100, 100) at 1:1
   (view height 80), with layer HIDDEN frozen in it;
 - Layout2: the text "SECOND LAYOUT" at (10, 10) and a border 0,0 - 200,100.
 """

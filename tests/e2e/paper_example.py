@@ -1,7 +1,7 @@
 """Rewrites the bundled example with its frames in paper space: every model space entity moves to
 the layout Layout1, which becomes the active space, and a viewport inside the A3 frame's drawing
 area shows a model space that holds only the text "MODEL PART" (height 5 at (1000, 1000)), at
-1:1, centred on the text's start.
+1:1, centered on the text's start.
 
     /usr/bin/python3 paper_example.py IN.dxf OUT.dxf
 """

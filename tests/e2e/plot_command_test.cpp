@@ -124,7 +124,7 @@ TEST_F(PlotCommandTest, ALayoutPlotsItsOwnSpaceAndItsViewportsThroughTheirViews)
     double height;
     std::set<std::string> texts;
   };
-  // Layout1's viewport shows the model space around (100, 100) at 1:1 centred at (150, 110),
+  // Layout1's viewport shows the model space around (100, 100) at 1:1 centered at (150, 110),
   // without its frozen layer and without what lies outside its view.
   const std::vector<Case> cases = {
       {"--layout Layout1 --output l1.dwf", 297, 210, {"PAPER NOTE", "MODEL TEXT"}},

@@ -263,7 +263,7 @@ TEST_F(SplitRunTest, AFrameInAPaperLayoutPlotsTheLayoutAndWhatItsViewportShows) 
               IsSupersetOf({"KV-1001-A", "Bearing housing", "Housing", "MODEL PART"}));
   for (const engine::plot::W2dText& text : a3.page.texts) {
     if (text.text != "MODEL PART") continue;
-    // The view's centre, the text's start, shows at the viewport's centre.
+    // The view's center, the text's start, shows at the viewport's center.
     EXPECT_EQ(text.position, (engine::plot::W2dPoint{150000, 180000}));
   }
   EXPECT_TRUE(HasRectangle(a3.page, 50000, 120000, 250000, 240000)) << "the viewport's border";

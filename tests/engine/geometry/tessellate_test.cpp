@@ -75,7 +75,7 @@ std::vector<CurveCase> Curves() {
          return TessellateBulge({0, 0}, {4, 0}, -0.7, tol);
        },
        [](double u) {
-         // Bulge -0.7: sweep 4·atan(0.7) clockwise, centre below the chord.
+         // Bulge -0.7: sweep 4·atan(0.7) clockwise, center below the chord.
          const double theta = 4 * std::atan(0.7);
          const double r = 4 * (1 + 0.49) / (4 * 0.7);
          const double cy = -(2 * (1 - 0.49) / (2 * 0.7));

@@ -142,15 +142,15 @@ TEST_F(HostTest, CloseWithoutSavingLeavesTheFileAsItWas) {
   }
 }
 
-TEST_F(HostTest, ZoomExtentsCentresTheActiveViewOnTheModelSpace) {
+TEST_F(HostTest, ZoomExtentsCentersTheActiveViewOnTheModelSpace) {
   auto document = Open();
   application_->ZoomExtents();
   document->Close(true);
   // Model space runs from the TEXT at (10, 10) to the LINE ending at (310, 310).
   auto drawing = drawing::Drawing::Open(folder_ / "basics.dxf");
   const drawing::View& view = drawing->ActiveView();
-  EXPECT_NEAR(view.centre.x, 160, 1.0);
-  EXPECT_NEAR(view.centre.y, 160, 1.0);
+  EXPECT_NEAR(view.center.x, 160, 1.0);
+  EXPECT_NEAR(view.center.y, 160, 1.0);
   EXPECT_GE(view.height, 299.0);
 }
 

@@ -377,14 +377,14 @@ TEST(DwfPlot, StreamCarriesLayersUnitsTrueCurvesAndDots) {
     // The circle is a circle; the point a filled dot.
     ASSERT_EQ(page.curves.size(), 2u);
     const W2dCurve& circle = page.curves[0];
-    EXPECT_EQ(circle.centre, (W2dPoint{100000, 150000}));
+    EXPECT_EQ(circle.center, (W2dPoint{100000, 150000}));
     EXPECT_EQ(circle.major, 20000);
     EXPECT_EQ(circle.minor, 20000);
     EXPECT_EQ(circle.start, circle.end);  // whole
     EXPECT_FALSE(circle.filled);
     EXPECT_EQ(circle.colour, (Rgb{0, 255, 0}));
     const W2dCurve& dot = page.curves[1];
-    EXPECT_EQ(dot.centre, (W2dPoint{50000, 100000}));
+    EXPECT_EQ(dot.center, (W2dPoint{50000, 100000}));
     EXPECT_TRUE(dot.filled);
     EXPECT_GE(dot.major, 100);
     EXPECT_EQ(page.layers.at(dot.layer), "MARKS");
@@ -394,7 +394,7 @@ TEST(DwfPlot, StreamCarriesLayersUnitsTrueCurvesAndDots) {
 TEST(W2dWriter, WritesArcsAndEllipsesByTheirAnglesAndFlattensWhatRoundsAway) {
   W2dWriter writer(100, 100);
   EllipticArc arc;
-  arc.centre = {50, 50};
+  arc.center = {50, 50};
   arc.majorRadius = arc.minorRadius = 10;
   arc.tiltDegrees = 90;
   arc.startDegrees = 0;

@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
     }
     for (const auto& curve : page.curves) {
       out << "<ellipse fill=\"none\" stroke=\"" << Colour(curve.colour)
-          << "\" stroke-width=\"0.1\" cx=\"" << curve.centre.x / 1000.0 << "\" cy=\""
-          << y(curve.centre.y) << "\" rx=\"" << curve.major / 1000.0 << "\" ry=\""
+          << "\" stroke-width=\"0.1\" cx=\"" << curve.center.x / 1000.0 << "\" cy=\""
+          << y(curve.center.y) << "\" rx=\"" << curve.major / 1000.0 << "\" ry=\""
           << curve.minor / 1000.0 << "\"/>\n";
     }
     for (const auto& image : page.images) {

@@ -77,10 +77,10 @@ W2dPage PlotPicture(const ScratchFolder& folder, const std::string& file,
   image.pixelsV = 2;
   if (throughViewport) {
     PlotViewport viewport;
-    viewport.centre = {60, 50};
+    viewport.center = {60, 50};
     viewport.width = 80;
     viewport.height = 100;
-    viewport.viewCentre = {60, 50};
+    viewport.viewCenter = {60, 50};
     viewport.viewHeight = 100;
     source.viewports = {viewport};
     source.Add(source.model, image, "SIGN");

@@ -421,7 +421,7 @@ TEST(PlotWindow, KeepsCurvesThatFitAsCurvesThroughAnyTransformAndPointsAsDots) {
   // The stretched circle is an ellipse 10 by 5, its major axis upright.
   const EllipticArc& ellipse = backend.curves[1].arc;
   EXPECT_TRUE(ellipse.Full());
-  ExpectPoint(ellipse.centre, 30, 70);
+  ExpectPoint(ellipse.center, 30, 70);
   EXPECT_NEAR(ellipse.majorRadius, 10, 1e-9);
   EXPECT_NEAR(ellipse.minorRadius, 5, 1e-9);
   EXPECT_NEAR(std::fabs(std::sin(ellipse.tiltDegrees * std::numbers::pi / 180)), 1, 1e-9);
@@ -444,11 +444,11 @@ TEST(PlotWindow, ViewportsShowModelSpaceThroughTheirViewClippedUnderTheLayoutsOw
   // A viewport of 40 x 20 at (50, 50) showing model space around (1000, 500) at 1:2, a quarter
   // turn counterclockwise, with layer HIDDEN frozen in it.
   PlotViewport viewport;
-  viewport.centre = {50, 50};
+  viewport.center = {50, 50};
   viewport.width = 40;
   viewport.height = 20;
   viewport.target = {1000, 500};
-  viewport.viewCentre = {0, 0};
+  viewport.viewCenter = {0, 0};
   viewport.viewHeight = 40;
   viewport.twistDegrees = 90;
   viewport.frozenLayers = {"hidden"};
@@ -459,7 +459,7 @@ TEST(PlotWindow, ViewportsShowModelSpaceThroughTheirViewClippedUnderTheLayoutsOw
              "PART");  // far down: turned to the right, cut there
   source.Add(source.model, Line(1000, 500, 1010, 510), "HIDDEN");
   PlotViewport off = viewport;  // wholly outside the window: nothing of it is asked for
-  off.centre = {500, 500};
+  off.center = {500, 500};
   source.viewports.push_back(off);
 
   const RecordingBackend backend = Plot(source);

@@ -36,7 +36,7 @@ std::vector<drawing::EntityId> Scan(const std::vector<SpaceIndex::Entry>& entrie
   return ids;
 }
 
-// Boxes on a unit grid (so window edges meet box edges exactly and many centres are equal): a
+// Boxes on a unit grid (so window edges meet box edges exactly and many centers are equal): a
 // few thousand, enough for several levels of nodes, and enough to be sorted on worker threads.
 class SpaceIndexOfSize : public ::testing::TestWithParam<drawing::EntityId> {};
 
