@@ -2,9 +2,7 @@
 // results beside the drawings, --resume, shards, the timeout and the memory limit.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -30,9 +28,7 @@ constexpr int kGoodDrawings = 5;
 class BatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "korvelin-batch-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = korvelin::testing::MakeTempFolder("korvelin-batch-test");
     fs::create_directories(folder_ / "drawings" / "more");
     const fs::path examples(KORVELIN_EXAMPLES);
     fs::copy_file(examples / "PickConfig.xml", folder_ / "PickConfig.xml");
@@ -48,13 +44,10 @@ class BatchTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(folder_); }
 
   int Run(const std::string& arguments) {
-    const std::string command = "cd '" + folder_.string() + "' && '" KORVELIN_BINARY "' " +
-                                arguments + " >stdout.txt 2>stderr.txt";
-    const int status = std::system(command.c_str());
-    stderr_ = ReadBytes(folder_ / "stderr.txt");
-    const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    korvelin::testing::ExpectRunOutputsStrictXml(folder_, arguments, exitStatus, "", stderr_);
-    return exitStatus;
+    const auto run = korvelin::testing::RunInFolder(folder_, KORVELIN_BINARY, arguments);
+    stderr_ = run.err;
+    korvelin::testing::ExpectRunOutputsStrictXml(folder_, arguments, run.exitStatus, "", stderr_);
+    return run.exitStatus;
   }
 
   // The log's lines by drawing file name.

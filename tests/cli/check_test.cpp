@@ -2,9 +2,7 @@
 // the drawing left as it was, and the findings on configurations with one fault each.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -25,10 +23,7 @@ using ::testing::StartsWith;
 class CheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "korvelin-check-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = korvelin::testing::MakeTempFolder("korvelin-check");
     for (const char* name : {"example.dxf", "PickConfig.xml"}) {
       std::filesystem::copy_file(std::filesystem::path(KORVELIN_EXAMPLES) / name, folder_ / name);
     }
@@ -37,12 +32,10 @@ class CheckTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
   int Run(const std::string& arguments) {
-    const std::string command = "cd '" + folder_.string() + "' && '" KORVELIN_BINARY "' " +
-                                arguments + " >stdout.txt 2>stderr.txt";
-    const int status = std::system(command.c_str());
-    stdout_ = ReadBytes(folder_ / "stdout.txt");
-    stderr_ = ReadBytes(folder_ / "stderr.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto run = korvelin::testing::RunInFolder(folder_, KORVELIN_BINARY, arguments);
+    stdout_ = run.out;
+    stderr_ = run.err;
+    return run.exitStatus;
   }
 
   // The example's configuration with `from` replaced by `to` (which must occur), as variant.xml.

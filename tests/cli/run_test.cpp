@@ -5,9 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,9 +32,7 @@ using ::testing::StartsWith;
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvelin-cli-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = korvelin::testing::MakeTempFolder("korvelin-cli");
     for (const char* name : {"example.dxf", "signature.png", "PickConfig.xml", "signs.xml"}) {
       std::filesystem::copy_file(std::filesystem::path(KORVELIN_EXAMPLES) / name, folder_ / name);
     }
@@ -45,14 +41,12 @@ class RunTest : public ::testing::Test {
 
   // Runs korvelin with `arguments` (shell words) in the test's folder; returns the exit status.
   int Run(const std::string& arguments) {
-    const std::string command = "cd '" + folder_.string() + "' && '" KORVELIN_BINARY "' " +
-                                arguments + " >stdout.txt 2>stderr.txt";
-    const int status = std::system(command.c_str());
-    stdout_ = ReadBytes(folder_ / "stdout.txt");
-    stderr_ = ReadBytes(folder_ / "stderr.txt");
-    const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    korvelin::testing::ExpectRunOutputsStrictXml(folder_, arguments, exitStatus, stdout_, stderr_);
-    return exitStatus;
+    const auto run = korvelin::testing::RunInFolder(folder_, KORVELIN_BINARY, arguments);
+    stdout_ = run.out;
+    stderr_ = run.err;
+    korvelin::testing::ExpectRunOutputsStrictXml(folder_, arguments, run.exitStatus, stdout_,
+                                                 stderr_);
+    return run.exitStatus;
   }
 
   std::filesystem::path folder_;

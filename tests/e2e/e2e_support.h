@@ -4,11 +4,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -31,9 +29,7 @@ inline std::string Quoted(const std::filesystem::path& path) { return "'" + path
 class ExampleFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvelin-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = testing::MakeTempFolder("korvelin-e2e");
     for (const char* name : {"example.dxf", "signature.png", "PickConfig.xml", "signs.xml"}) {
       std::filesystem::copy_file(std::filesystem::path(KORVELIN_EXAMPLES) / name, folder_ / name);
     }
@@ -46,14 +42,10 @@ class ExampleFolder : public ::testing::Test {
   // Runs korvelin with `arguments` (shell words) in the test's folder; returns the exit status
   // and keeps what it wrote to standard error. Every XML text it wrote is read strictly.
   int Korvelin(const std::string& arguments) {
-    const std::string command = "cd " + Quoted(folder_) + " && '" KORVELIN_BINARY "' " + arguments +
-                                " >stdout.txt 2>stderr.txt";
-    const int status = std::system(command.c_str());
-    stderr_ = ReadBytes(folder_ / "stderr.txt");
-    const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    testing::ExpectRunOutputsStrictXml(folder_, arguments, exitStatus,
-                                       ReadBytes(folder_ / "stdout.txt"), stderr_);
-    return exitStatus;
+    const auto run = testing::RunInFolder(folder_, KORVELIN_BINARY, arguments);
+    stderr_ = run.err;
+    testing::ExpectRunOutputsStrictXml(folder_, arguments, run.exitStatus, run.out, stderr_);
+    return run.exitStatus;
   }
 
   // The lines a Python script prints when run by Debian's Python with `arguments`.

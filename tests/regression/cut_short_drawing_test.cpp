@@ -4,8 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -17,22 +15,13 @@
 #include "host/host_error.h"
 #include "host/running_instances.h"
 #include "picker/picker.h"
+#include "tests/support/files.h"
 
 namespace korvelin::fuzz {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-// Truncates `path` to `size` bytes from a process of its own, as another program would.
-void TruncateFromAnotherProcess(const fs::path& path, off_t size) {
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) _exit(::truncate(path.c_str(), size) == 0 ? 0 : 1);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
 
 enum class CutAt { kBeginScan, kBeginPick, kEndScan };
 
@@ -49,7 +38,7 @@ class CuttingSink : public picker::PickerEvents {
  private:
   void Cut(CutAt now) {
     if (now != at_ || cut) return;
-    TruncateFromAnotherProcess(drawing_, size_);
+    ASSERT_TRUE(korvelin::testing::TruncateFromAnotherProcess(drawing_, size_));
     cut = true;
   }
   fs::path drawing_;

@@ -15,31 +15,24 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/dxf/dxf_error.h"
+#include "tests/support/files.h"
 
 namespace korvelin::engine::dxf {
 namespace {
 
 namespace fs = std::filesystem;
+using korvelin::testing::MakeTempFolder;
+using korvelin::testing::ReadBytes;
 using ::testing::HasSubstr;
-
-std::string Read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class SaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "korvelin-save-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = MakeTempFolder("korvelin-save");
     target_ = dir_ / "drawing.dxf";
     std::ofstream(target_, std::ios::binary) << "original bytes";
   }
@@ -75,7 +68,7 @@ TEST_F(SaveTest, ThroughASymbolicLinkTheTargetIsReplacedAndTheLinkStays) {
   SaveAtomically(dir_ / "chain.dxf", "new bytes");
   EXPECT_TRUE(fs::is_symlink(dir_ / "chain.dxf"));
   EXPECT_TRUE(fs::is_symlink(dir_ / "links" / "d.dxf"));
-  EXPECT_EQ(Read(target_), "new bytes");
+  EXPECT_EQ(ReadBytes(target_), "new bytes");
   EXPECT_EQ(Names(), (std::vector<std::string>{"chain.dxf", "drawing.dxf", "links"}));
 }
 
@@ -93,7 +86,7 @@ TEST_F(SaveTest, KeepsPermissionsAndWhereAllowedTheOwner) {
     EXPECT_EQ(info.st_uid, 1234u);
     EXPECT_EQ(info.st_gid, 4321u);
   }
-  EXPECT_EQ(Read(target_), "new bytes");
+  EXPECT_EQ(ReadBytes(target_), "new bytes");
 }
 
 TEST_F(SaveTest, RefusesWhatItCannotReplaceFaithfullyAndLeavesItAlone) {
@@ -121,9 +114,9 @@ TEST_F(SaveTest, RefusesWhatItCannotReplaceFaithfullyAndLeavesItAlone) {
     EXPECT_EQ(Refusal(c.target), "cannot save drawing " + c.target.string() + ": " + c.reason +
                                      "; it is left as it was");
   }
-  EXPECT_EQ(Read(protectedFile), "original bytes");
-  EXPECT_EQ(Read(linked), "original bytes");
-  EXPECT_EQ(Read(dir_ / "other-name.dxf"), "original bytes");
+  EXPECT_EQ(ReadBytes(protectedFile), "original bytes");
+  EXPECT_EQ(ReadBytes(linked), "original bytes");
+  EXPECT_EQ(ReadBytes(dir_ / "other-name.dxf"), "original bytes");
   EXPECT_EQ(fs::hard_link_count(linked), 2u);
   EXPECT_EQ(Names(), (std::vector<std::string>{"drawing.dxf", "folder.dxf", "linked.dxf",
                                                "other-name.dxf", "protected.dxf"}));
@@ -138,7 +131,7 @@ TEST_F(SaveTest, AFailureAtAnyStageLeavesTheOriginalAndNoTemporaryFile) {
         if (now == stage) throw std::runtime_error("disk full");
       });
       EXPECT_THAT(Refusal(target_), AllOf(HasSubstr(target_.string()), HasSubstr("disk full")));
-      EXPECT_EQ(Read(target_), "original bytes");
+      EXPECT_EQ(ReadBytes(target_), "original bytes");
       EXPECT_EQ(Names(), std::vector<std::string>{"drawing.dxf"}) << named;
     }
   }
@@ -169,7 +162,7 @@ TEST_F(SaveTest, AWriteThatTheSystemRefusesNamesTheDrawingAndTheReason) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(Read(target_), "original bytes");
+    EXPECT_EQ(ReadBytes(target_), "original bytes");
     EXPECT_EQ(Names(), std::vector<std::string>{"drawing.dxf"});
   }
 }
@@ -191,7 +184,7 @@ TEST_F(SaveTest, AKilledSaveLeavesTheDrawingAndTheNextSaveClearsItsTemporaryFile
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(Read(target_), "original bytes");
+    EXPECT_EQ(ReadBytes(target_), "original bytes");
     // An unnamed temporary file vanishes with the process; a named one stays until next time.
     EXPECT_EQ(Names().size(), named ? 2u : 1u);
   }
@@ -202,7 +195,7 @@ TEST_F(SaveTest, AKilledSaveLeavesTheDrawingAndTheNextSaveClearsItsTemporaryFile
   std::ofstream(dir_ / ".other.dxf.saving-00000000") << "another drawing's";
 
   SaveAtomically(target_, "new bytes");
-  EXPECT_EQ(Read(target_), "new bytes");
+  EXPECT_EQ(ReadBytes(target_), "new bytes");
   EXPECT_EQ(Names(), (std::vector<std::string>{held, ".other.dxf.saving-00000000", "drawing.dxf"}));
   ::close(holder);
 }
@@ -216,7 +209,7 @@ TEST_F(SaveTest, NamesUpToTheFileSystemsLimitCanBeSaved) {
     for (const bool named : {false, true}) {
       UseNamedTemporaryFilesForTesting(named);
       SaveAtomically(target, "new bytes " + std::to_string(named));
-      EXPECT_EQ(Read(target), "new bytes " + std::to_string(named)) << length;
+      EXPECT_EQ(ReadBytes(target), "new bytes " + std::to_string(named)) << length;
     }
     fs::remove(target);
   }
@@ -253,7 +246,7 @@ TEST_F(SaveTest, RandomSavesUnderInjectedFailuresKeepTheLastSavedDrawing) {
     } catch (const DxfError& error) {
       EXPECT_LT(failAt, 4) << error.what();
     }
-    ASSERT_EQ(Read(target_), expected) << "round " << round;
+    ASSERT_EQ(ReadBytes(target_), expected) << "round " << round;
     ASSERT_EQ(Names(), std::vector<std::string>{"drawing.dxf"}) << "round " << round;
   }
 }

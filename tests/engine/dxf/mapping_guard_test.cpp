@@ -13,26 +13,22 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/dxf/atomic_save.h"
 #include "engine/dxf/dxf_error.h"
 #include "engine/dxf/dxf_file.h"
+#include "tests/support/files.h"
 
 namespace korvelin::engine::dxf {
 namespace {
 
 namespace fs = std::filesystem;
+using korvelin::testing::MakeTempFolder;
+using korvelin::testing::ReadBytes;
+using korvelin::testing::TruncateFromAnotherProcess;
 using ::testing::HasSubstr;
-
-std::string Read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // How a bus error that is not a mapped drawing's ends the process: by the signal, or, where a
 // sanitizer (address or thread) had its handler in place before the guard, by its report of it.
@@ -43,21 +39,10 @@ bool EndedByBusError(int status) {
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS;
 }
 
-void TruncateFromAnotherProcess(const fs::path& path, off_t size) {
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) _exit(::truncate(path.c_str(), size) == 0 ? 0 : 1);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
-
 class MappingGuardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "korvelin-guard-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = MakeTempFolder("korvelin-guard");
     drawing_ = dir_ / "large.dxf";
     WriteDrawing();
   }
@@ -86,7 +71,7 @@ TEST_F(MappingGuardTest, WhatIsReadOrSavedAfterTheCutFailsNamingTheDrawing) {
     ASSERT_EQ(file.Text(file.Value(4)), "KV-1001-A");
     const std::string cut = drawing_.string() + " was cut short by another program (from " +
                             std::to_string(file.Bytes().size()) + " to 0 bytes) while it was open";
-    TruncateFromAnotherProcess(drawing_, 0);
+    ASSERT_TRUE(TruncateFromAnotherProcess(drawing_, 0));
 
     auto read = [&] {
       try {
@@ -106,7 +91,7 @@ TEST_F(MappingGuardTest, WhatIsReadOrSavedAfterTheCutFailsNamingTheDrawing) {
     }
     if (!readFirst) read();
     EXPECT_TRUE(file.CutShort());
-    EXPECT_EQ(Read(copy), "original bytes");
+    EXPECT_EQ(ReadBytes(copy), "original bytes");
     EXPECT_EQ(fs::file_size(drawing_), 0u);
     // Only the two drawings: no temporary file left.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);

@@ -132,13 +132,13 @@ TEST_F(HostTest, EveryObjectOfAClosedDocumentFails) {
 }
 
 TEST_F(HostTest, CloseWithoutSavingLeavesTheFileAsItWas) {
-  const std::string before = Bytes(folder_ / "basics.dxf");
+  const std::string before = ReadBytes(folder_ / "basics.dxf");
   for (std::optional<bool> save : {std::optional<bool>(false), std::optional<bool>()}) {
     auto document = Open();
     document->SetActiveSpace(host::kPaperSpace);
     document->ModelSpace()->AddMText({0, 0, 0}, 10, "discarded");
     document->Close(save);
-    EXPECT_EQ(Bytes(folder_ / "basics.dxf"), before);
+    EXPECT_EQ(ReadBytes(folder_ / "basics.dxf"), before);
   }
 }
 

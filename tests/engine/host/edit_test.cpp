@@ -187,14 +187,14 @@ TEST_F(HostTest, FailedSaveKeepsTheOriginalAndTheDocumentOpen) {
   const std::filesystem::path drawings = folder_ / "drawings";
   std::filesystem::create_directory(drawings);
   std::filesystem::rename(folder_ / "basics.dxf", drawings / "basics.dxf");
-  const std::string original = Bytes(drawings / "basics.dxf");
+  const std::string original = ReadBytes(drawings / "basics.dxf");
   auto document = application_->Documents()->Open((drawings / "basics.dxf").string());
   document->ModelSpace()->AddMText({0, 0, 0}, 10, "unsaved");
   std::filesystem::rename(drawings, folder_ / "moved");
   std::ofstream(drawings) << "in the way";
 
   EXPECT_THROW(document->Close(true), host::HostError);
-  EXPECT_EQ(Bytes(folder_ / "moved" / "basics.dxf"), original);
+  EXPECT_EQ(ReadBytes(folder_ / "moved" / "basics.dxf"), original);
   EXPECT_EQ(document->FullName(), (drawings / "basics.dxf").string());  // still open
   document->Close(false);
 }
@@ -247,7 +247,7 @@ TEST_F(HostTest, PlotToFileWritesOnlyForAKnownPlotterConfiguration) {
   document->ActiveLayout()->SetConfigName("DWF6 ePlot.pc3");
   EXPECT_TRUE(document->Plot()->PlotToFile(plotted.string()));
   ASSERT_TRUE(std::filesystem::exists(plotted));
-  EXPECT_EQ(Bytes(plotted).substr(0, 8), "(DWF V06");
+  EXPECT_EQ(ReadBytes(plotted).substr(0, 8), "(DWF V06");
 }
 
 }  // namespace

@@ -5,28 +5,24 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/host/engine_application.h"
 #include "host/acad_objects.h"
+#include "tests/support/files.h"
 
 namespace korvelin::engine::testing {
+
+using korvelin::testing::ReadBytes;
 
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     workingDirectory_ = std::filesystem::current_path();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "korvelin-host-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = korvelin::testing::MakeTempFolder("korvelin-host");
     for (const char* name : {"basics.dxf", "r12.dxf", "picture.png", "broken.png"}) {
       std::filesystem::copy_file(std::filesystem::path(KORVELIN_HOST_FIXTURES) / name,
                                  folder_ / name);
@@ -52,24 +48,8 @@ class HostTest : public ::testing::Test {
 
   // The lines check_saved.py prints for `file`.
   static std::vector<std::string> CheckSaved(const std::filesystem::path& file) {
-    const std::string command =
-        std::string("/usr/bin/python3 ") + KORVELIN_CHECK_SAVED + " '" + file.string() + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-    std::vector<std::string> lines;
-    if (!pipe) return lines;
-    char buffer[4096];
-    std::string text;
-    while (std::fgets(buffer, sizeof buffer, pipe.get())) text += buffer;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-
-  static std::string Bytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return korvelin::testing::CommandLines(std::string("/usr/bin/python3 ") + KORVELIN_CHECK_SAVED +
+                                           " '" + file.string() + "'");
   }
 
   std::filesystem::path workingDirectory_;

@@ -29,7 +29,7 @@ std::string CloseFailure(host::AcadDocument& document) {
 
 TEST_F(HostTest, ADrawingInUseOpensReadOnlyForTheSecondOpener) {
   const std::string path = (folder_ / "basics.dxf").string();
-  const std::string original = Bytes(path);
+  const std::string original = ReadBytes(path);
   auto first = Open();
   auto second = Open();
   auto third = Open();
@@ -38,38 +38,38 @@ TEST_F(HostTest, ADrawingInUseOpensReadOnlyForTheSecondOpener) {
             "cannot save drawing " + path +
                 ": another program has it open for writing, so this run opened it read-only; it "
                 "is left as it was and this run's changes are not saved");
-  EXPECT_EQ(Bytes(path), original);
+  EXPECT_EQ(ReadBytes(path), original);
   EXPECT_EQ(second->FullName(), path);  // still open, as after any failed save
   second->Close(false);
   third->Close(false);  // reading and closing unsaved go on as usual
 
   first->ModelSpace()->AddMText({0, 0, 0}, 10, "first");
   first->Close(true);
-  EXPECT_THAT(Bytes(path), HasSubstr("first"));
+  EXPECT_THAT(ReadBytes(path), HasSubstr("first"));
   // Closed, the drawing is free again.
   auto next = Open();
   next->ModelSpace()->AddMText({0, 0, 0}, 10, "next");
   next->Close(true);
-  EXPECT_THAT(Bytes(path), HasSubstr("next"));
+  EXPECT_THAT(ReadBytes(path), HasSubstr("next"));
 }
 
 TEST_F(HostTest, ADrawingReplacedByAnotherProgramIsNotSavedOver) {
   const std::string path = (folder_ / "basics.dxf").string();
   auto document = Open();
   document->ModelSpace()->AddMText({0, 0, 0}, 10, "mine");
-  const std::string theirs = Bytes(path) + "999\nsaved by another program\n";
+  const std::string theirs = ReadBytes(path) + "999\nsaved by another program\n";
   std::ofstream(folder_ / "theirs.dxf", std::ios::binary) << theirs;
   std::filesystem::rename(folder_ / "theirs.dxf", path);
   EXPECT_THAT(CloseFailure(*document), HasSubstr("another program replaced it after this run "
                                                  "opened it"));
-  EXPECT_EQ(Bytes(path), theirs);
+  EXPECT_EQ(ReadBytes(path), theirs);
   document->Close(false);
 }
 
 TEST_F(HostTest, AWriteProtectedDrawingOpensForReadingButIsNotSaved) {
   const std::string path = (folder_ / "basics.dxf").string();
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  const std::string original = Bytes(path);
+  const std::string original = ReadBytes(path);
   auto document = Open();
   auto set = document->SelectionSets()->Add("all");
   set->Select(host::kSelectAll, std::nullopt, std::nullopt, std::nullopt);
@@ -77,14 +77,14 @@ TEST_F(HostTest, AWriteProtectedDrawingOpensForReadingButIsNotSaved) {
   document->ModelSpace()->AddMText({0, 0, 0}, 10, "unsaved");
   EXPECT_EQ(CloseFailure(*document),
             "cannot save drawing " + path + ": it is read-only; it is left as it was");
-  EXPECT_EQ(Bytes(path), original);
+  EXPECT_EQ(ReadBytes(path), original);
   document->Close(false);
 }
 
 TEST_F(HostTest, ADrawingWithoutFreeHandlesTakesNothingNew) {
   const std::string path = (folder_ / "basics.dxf").string();
   const std::string exhausted =
-      std::regex_replace(Bytes(path), std::regex("\\$HANDSEED(\r?\n *5\r?\n)[0-9A-Fa-f]+"),
+      std::regex_replace(ReadBytes(path), std::regex("\\$HANDSEED(\r?\n *5\r?\n)[0-9A-Fa-f]+"),
                          "$$HANDSEED$1FFFFFFFFFFFFFFFF");
   ASSERT_NE(exhausted.find("FFFFFFFFFFFFFFFF"), std::string::npos);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << exhausted;
@@ -102,7 +102,7 @@ TEST_F(HostTest, ADrawingWithoutFreeHandlesTakesNothingNew) {
       document->ModelSpace()->AddRaster((folder_ / "picture.png").string(), {0, 0, 0}, 1, 0),
       host::HostError);
   document->Close(true);
-  EXPECT_EQ(Bytes(path), exhausted);
+  EXPECT_EQ(ReadBytes(path), exhausted);
 }
 
 TEST_F(HostTest, ARunAddsAtMostTheEntityLimit) {
