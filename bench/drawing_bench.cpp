@@ -83,11 +83,8 @@ int Run(const fs::path& path, int queries) {
 
   // Window queries of title-bar cell size (40 x 8) at random places among the frames.
   auto set = document->SelectionSets()->Add("Picker");
-  const korvelin::bench::QueryFigures figures =
-      korvelin::bench::TimeWindowQueries(*set, bounds, queries);
   Print("queries", queries);
-  Print("query_us", figures.seconds / queries * 1e6);
-  Print("query_hits", static_cast<double>(figures.found) / queries);
+  korvelin::bench::TimeWindowQueries(*set, bounds, queries);
   document->Close(false);
   Print("peak_rss_mb", PeakRssMb());
   return 0;

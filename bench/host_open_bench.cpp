@@ -75,10 +75,7 @@ int Run(const fs::path& path, std::string_view mode, int queries) {
     return 1;
   }
   auto set = document->SelectionSets()->Add("Bench");
-  const korvelin::bench::QueryFigures figures =
-      korvelin::bench::TimeWindowQueries(*set, bounds, queries);
-  Print("query_us", figures.seconds / queries * 1e6);
-  Print("query_hits", static_cast<double>(figures.found) / queries);
+  korvelin::bench::TimeWindowQueries(*set, bounds, queries);
   return 0;
 }
 
