@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/drawing/drawing.h"
+#include "engine/drawing/new_records.h"
 #include "engine/dxf/drawing_lock.h"
 #include "engine/dxf/dxf_error.h"
 #include "engine/host/space_index.h"
@@ -27,32 +28,10 @@
 namespace korvelin::engine {
 
 // A multi-line text added by AddMText, as the values its tags are made from.
-struct AddedMText {
-  drawing::SpaceKind space = drawing::SpaceKind::kModel;
-  std::uint64_t handle = 0;
-  std::uint64_t owner = 0;
-  std::string layer = "0";
-  geometry::Vec3 insertion;
-  double width = 0.0;
-  double height = 2.5;
-  double rotation = 0.0;  // radians, counterclockwise
-  std::string text;       // UTF-8, inline format codes kept
-};
+using AddedMText = drawing::NewMText;
 
 // A raster image added by AddRaster, with the handles of the objects that belong to it.
-struct AddedImage {
-  drawing::SpaceKind space = drawing::SpaceKind::kModel;
-  std::uint64_t handle = 0;
-  std::uint64_t owner = 0;
-  std::string layer = "0";
-  std::uint64_t imageDef = 0;
-  std::uint64_t reactor = 0;
-  geometry::Vec3 insertion;  // outer lower-left corner
-  geometry::Vec3 u;          // one pixel along the bottom edge
-  geometry::Vec3 v;          // one pixel along the left edge
-  int pixelsU = 0;
-  int pixelsV = 0;
-};
+using AddedImage = drawing::NewImage;
 
 // An image definition (IMAGEDEF) added by AddRaster, shared by every image of its picture file.
 struct AddedImageDefinition {
