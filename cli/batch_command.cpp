@@ -67,16 +67,7 @@ DrawingOutcome Outcome(const Running& job, const platform::ChildEnd& end) {
 
   const nlohmann::json report =
       nlohmann::json::parse(ReadSmallFile(job.report, kMaxReportBytes), nullptr, false);
-  if (report.is_object()) {
-    outcome.framesFound = report.value("framesFound", 0);
-    for (const auto& frame : report.value("frames", nlohmann::json::array())) {
-      outcome.frames.push_back({frame.value("type", ""), frame.value("name", ""),
-                                frame.value("dwf", ""), frame.value("status", "")});
-    }
-    outcome.hasErr = report.value("HasErr", false);
-    outcome.errDescription = report.value("ErrDescription", "");
-    outcome.result = report.value("result", "");
-  }
+  if (report.is_object()) ReadRunFindings(report, outcome);
   if (job.timedOut) {
     outcome.status = "timeout";
     outcome.hasErr = true;

@@ -40,6 +40,17 @@ std::optional<std::pair<std::uint64_t, std::int64_t>> FileIdentity(const std::st
   return std::make_pair(static_cast<std::uint64_t>(size), modified);
 }
 
+void ReadRunFindings(const nlohmann::json& from, DrawingOutcome& outcome) {
+  outcome.framesFound = from.value("framesFound", 0);
+  for (const auto& frame : from.value("frames", nlohmann::json::array())) {
+    outcome.frames.push_back({frame.value("type", ""), frame.value("name", ""),
+                              frame.value("dwf", ""), frame.value("status", "")});
+  }
+  outcome.hasErr = from.value("HasErr", false);
+  outcome.errDescription = from.value("ErrDescription", "");
+  outcome.result = from.value("result", "");
+}
+
 std::string ToJsonLine(const DrawingOutcome& outcome) {
   nlohmann::json frames = nlohmann::json::array();
   for (const FrameOutcome& frame : outcome.frames) {
@@ -69,18 +80,11 @@ std::optional<DrawingOutcome> FromJsonLine(const std::string& text) {
     outcome.path = line.at("path").get<std::string>();
     outcome.size = line.at("size").get<std::uint64_t>();
     outcome.modified = line.at("modified").get<std::int64_t>();
-    outcome.framesFound = line.value("framesFound", 0);
-    for (const auto& frame : line.value("frames", nlohmann::json::array())) {
-      outcome.frames.push_back({frame.value("type", ""), frame.value("name", ""),
-                                frame.value("dwf", ""), frame.value("status", "")});
-    }
-    outcome.hasErr = line.value("HasErr", false);
-    outcome.errDescription = line.value("ErrDescription", "");
+    ReadRunFindings(line, outcome);
     outcome.status = line.at("status").get<std::string>();
     outcome.exit = line.value("exit", "");
     outcome.seconds = line.value("seconds", 0.0);
     outcome.peakMemoryMb = line.value("peakMemoryMb", 0.0);
-    outcome.result = line.value("result", "");
     return outcome;
   } catch (const nlohmann::json::exception&) {
     return std::nullopt;

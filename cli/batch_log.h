@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -46,6 +47,12 @@ struct DrawingOutcome {
 
 // The size and modification time of a file, or nothing when it cannot be read.
 std::optional<std::pair<std::uint64_t, std::int64_t>> FileIdentity(const std::string& path);
+
+// Sets the run's findings in `outcome` (the frames found, each frame, HasErr, ErrDescription and
+// the result document) from `from`, a worker's report or a log line, which name them alike; a
+// finding `from` lacks is left at its default. Throws nlohmann::json::type_error for a finding
+// of the wrong kind.
+void ReadRunFindings(const nlohmann::json& from, DrawingOutcome& outcome);
 
 std::string ToJsonLine(const DrawingOutcome& outcome);
 // The outcome of a JSON line, or nothing for a line that is not one (a line cut by a kill).
