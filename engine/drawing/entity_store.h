@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <span>
 #include <string>
@@ -27,6 +26,33 @@
 #include "engine/geometry/shapes.h"
 
 namespace korvelin::engine::drawing {
+
+// Decoded entities in chunks of a fixed capacity: one allocation for many entities, and an entity
+// never moves, since a chunk never grows past the capacity it reserved.
+class EntityChunks {
+ public:
+  Entity& operator[](std::size_t i) { return chunks_[i / kChunk][i % kChunk]; }
+  const Entity& operator[](std::size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+  std::size_t size() const { return size_; }
+  Entity& emplace_back() {
+    if (size_ / kChunk == chunks_.size()) {
+      chunks_.emplace_back();
+      chunks_.back().reserve(kChunk);
+    }
+    Entity& e = chunks_[size_ / kChunk].emplace_back();
+    ++size_;
+    return e;
+  }
+  void pop_back() {
+    chunks_[(size_ - 1) / kChunk].pop_back();
+    --size_;
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 256;
+  std::vector<std::vector<Entity>> chunks_;
+  std::size_t size_ = 0;
+};
 
 class EntityStore {
  public:
@@ -85,7 +111,7 @@ class EntityStore {
   // decoded Entity is kept (kNoEntity until Get asks for it).
   std::vector<const dxf::Record*> sources_;
   mutable std::vector<EntityId> slots_;
-  mutable std::deque<Entity> entities_;
+  mutable EntityChunks entities_;
   std::vector<EntityId> byHandle_;  // file entities with a handle, ordered by handle
   mutable std::vector<dxf::TagValue> scratchTags_;
   Space modelSpace_;
