@@ -15,6 +15,8 @@ import sys
 import matplotlib
 
 matplotlib.use("agg")
+# The sibling module is imported from the source tree; leave no bytecode cache there.
+sys.dont_write_bytecode = True
 
 import matplotlib.image  # noqa: E402
 import matplotlib.patches  # noqa: E402
@@ -24,19 +26,11 @@ import ezdxf  # noqa: E402
 from ezdxf.addons.drawing import Frontend, RenderContext  # noqa: E402
 from ezdxf.addons.drawing.matplotlib import MatplotlibBackend  # noqa: E402
 from ezdxf.addons.drawing.properties import LayoutProperties  # noqa: E402
+from dxf_image import image_corners  # noqa: E402
 
 PIXELS_PER_MM = 4
 # Missing fonts fall back to the default one; the warnings about it say nothing here.
 logging.getLogger("matplotlib.font_manager").setLevel(logging.ERROR)
-
-
-def image_corners(image):
-    """The four corners of an IMAGE: insertion point, then along u, then u + v, then along v."""
-    insert = image.dxf.insert
-    u = image.dxf.u_pixel * image.dxf.image_size[0]
-    v = image.dxf.v_pixel * image.dxf.image_size[1]
-    return [(insert.x, insert.y), (insert.x + u.x, insert.y + u.y),
-            (insert.x + u.x + v.x, insert.y + u.y + v.y), (insert.x + v.x, insert.y + v.y)]
 
 
 def draw_image(ax, image, folder):

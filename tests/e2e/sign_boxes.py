@@ -20,6 +20,11 @@ import xml.etree.ElementTree as ElementTree
 
 import ezdxf
 
+# The sibling module is imported from the source tree; leave no bytecode cache there.
+sys.dont_write_bytecode = True
+
+from dxf_image import image_corners  # noqa: E402
+
 TOLERANCE = 1e-6
 
 
@@ -53,14 +58,6 @@ def read_boxes(config, corner_x, corner_y):
 def read_values(signs):
     """Key -> Value of the sign list."""
     return {sign.get("Key"): sign.get("Value") for sign in ElementTree.parse(signs).getroot()}
-
-
-def image_corners(image):
-    insert = image.dxf.insert
-    u = image.dxf.u_pixel * image.dxf.image_size[0]
-    v = image.dxf.v_pixel * image.dxf.image_size[1]
-    return [(insert.x, insert.y), (insert.x + u.x, insert.y + u.y),
-            (insert.x + u.x + v.x, insert.y + u.y + v.y), (insert.x + v.x, insert.y + v.y)]
 
 
 def turn_of(dx, dy):

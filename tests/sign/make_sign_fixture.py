@@ -8,28 +8,22 @@ their first hyperlink: one at (0, 0), one at (300, 0). sign_config.xml beside th
 the sign boxes; sign_list.xml names what goes into them.
 """
 import os
-import struct
 import sys
-import zlib
 
 import ezdxf
+
+# The shared fixture modules are imported from the source tree; leave no bytecode cache there.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from fixture_png import solid_png  # noqa: E402
 
 FRAME_LAYER = "ZERVIK_FRAME_LAYER"
 
 
 def write_png(path, width, height):
-    """A plain red RGB picture, written without an imaging library."""
-    rows = b"".join(b"\x00" + b"\xc0\x20\x20" * width for _ in range(height))
-
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data +
-                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-
+    """A plain red picture."""
     with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
-        out.write(chunk(b"IDAT", zlib.compress(rows)))
-        out.write(chunk(b"IEND", b""))
+        out.write(solid_png(width, height, b"\xc0\x20\x20"))
 
 
 def main():

@@ -13,22 +13,14 @@ r12.dxf (R12): one LINE.
 picture.png: a 4 x 2 pixel picture; broken.png: bytes that are no picture.
 """
 import os
-import struct
 import sys
-import zlib
 
 import ezdxf
 
-
-def png(width, height):
-    raw = b"".join(b"\x00" + b"\x80\x20\x20" * width for _ in range(height))
-
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data +
-                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+# The shared fixture modules are imported from the source tree; leave no bytecode cache there.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from fixture_png import solid_png  # noqa: E402
 
 
 def main():
@@ -67,7 +59,7 @@ def main():
     r12.saveas(os.path.join(out, "r12.dxf"))
 
     with open(os.path.join(out, "picture.png"), "wb") as f:
-        f.write(png(4, 2))
+        f.write(solid_png(4, 2, b"\x80\x20\x20"))
     with open(os.path.join(out, "broken.png"), "wb") as f:
         f.write(b"this is not a picture")
 
