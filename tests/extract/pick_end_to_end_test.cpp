@@ -33,7 +33,7 @@ class PickEndToEnd : public ::testing::Test {
     fs::create_directories(work_);
     fs::copy_file(KORVELIN_PICK_FIXTURE, work_ / "pick.dxf", fs::copy_options::overwrite_existing);
     const std::string command =
-        std::string("'") + KORVELIN_CLI + "' run '" + (work_ / "pick.dxf").string() +
+        std::string("'") + KORVELIN_BINARY + "' run '" + (work_ / "pick.dxf").string() +
         "' --config '" + KORVELIN_PICK_CONFIG + "' --pick --events '" +
         (work_ / "events.txt").string() + "' --output '" + (work_ / "result.xml").string() +
         "' 2>'" + (work_ / "errors.txt").string() + "'";

@@ -42,8 +42,8 @@ class SignEndToEnd : public ::testing::Test {
                     fs::copy_options::overwrite_existing);
     }
     const std::string drawing = (work_ / "sign.dxf").string();
-    const std::string run = std::string("'") + KORVELIN_CLI + "' run '" + drawing + "' --config '" +
-                            KORVELIN_SIGN_CONFIG + "' --pick --sign --signs '" +
+    const std::string run = std::string("'") + KORVELIN_BINARY + "' run '" + drawing +
+                            "' --config '" + KORVELIN_SIGN_CONFIG + "' --pick --sign --signs '" +
                             KORVELIN_SIGN_LIST + "' --sign-string 'Checker,Added,,,' --output '" +
                             (work_ / "result.xml").string() + "' 2>'" +
                             (work_ / "errors.txt").string() + "'";
