@@ -5,21 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "tests/support/files.h"
 
 namespace korvelin::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Shell words as the tests write them: blanks separate, quotes group, a backslash escapes.
 std::vector<std::string> Words(const std::string& line) {
@@ -119,7 +113,7 @@ void ExpectRunOutputsStrictXml(const fs::path& folder, const std::string& argume
       const std::string name = entry.path().filename().string();
       if (entry.is_regular_file() && name.size() > 11 &&
           name.compare(name.size() - 11, 11, ".result.xml") == 0) {
-        ExpectStrictXml(Contents(entry.path()), "the batch's result " + entry.path().string());
+        ExpectStrictXml(ReadBytes(entry.path()), "the batch's result " + entry.path().string());
       }
     }
     return;
@@ -137,12 +131,12 @@ void ExpectRunOutputsStrictXml(const fs::path& folder, const std::string& argume
     if (!out.empty())
       ExpectStrictXml(out, "the result on standard output of korvelin " + arguments);
   } else if (fs::is_regular_file(folder / output)) {
-    ExpectStrictXml(Contents(folder / output), "the result file " + output);
+    ExpectStrictXml(ReadBytes(folder / output), "the result file " + output);
   }
   if (events == "-") {
     ExpectEventArgumentsStrictXml(err, "the events on standard error");
   } else if (!events.empty() && fs::is_regular_file(folder / events)) {
-    ExpectEventArgumentsStrictXml(Contents(folder / events), "the event file " + events);
+    ExpectEventArgumentsStrictXml(ReadBytes(folder / events), "the event file " + events);
   }
 }
 

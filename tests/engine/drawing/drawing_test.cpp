@@ -8,21 +8,16 @@
 #include "engine/drawing/drawing.h"
 #include "engine/dxf/dxf_error.h"
 #include "tests/engine/dxf/dxf_snippet.h"
+#include "tests/support/files.h"
 
 namespace korvelin::engine::drawing {
 namespace {
 
 namespace fs = std::filesystem;
+using korvelin::testing::ReadBytes;
 
 std::string Fixture(const std::string& name) {
   return std::string(KORVELIN_DXF_FIXTURES) + "/" + name;
-}
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 const Entity* FirstOf(const Drawing& d, const Space& space, std::string_view objectName) {
@@ -99,7 +94,7 @@ TEST_F(EditedDrawing, SavedUnchangedIsIdenticalAndEditsSurviveReopenAndAudit) {
     fs::copy_file(Fixture(name), copy, fs::copy_options::overwrite_existing);
     auto d = Drawing::Open(copy);
     d->Save(copy);
-    ASSERT_EQ(ReadAll(copy), ReadAll(Fixture(name)));
+    ASSERT_EQ(ReadBytes(copy), ReadBytes(Fixture(name)));
 
     std::uint64_t seed =
         static_cast<std::uint64_t>(std::stoull(d->HeaderText("$HANDSEED", "0"), nullptr, 16));
@@ -159,7 +154,7 @@ TEST_F(EditedDrawing, FailedSaveLeavesTheOriginal) {
   });
   EXPECT_THROW(d->Save(copy), dxf::DxfError);
   dxf::SetSaveHookForTesting({});
-  EXPECT_EQ(ReadAll(copy), ReadAll(Fixture("r2000.dxf")));
+  EXPECT_EQ(ReadBytes(copy), ReadBytes(Fixture("r2000.dxf")));
   // A real failure: the folder is replaced by a file while the drawing is open.
   fs::remove_all(sub);
   std::ofstream(sub) << "x";

@@ -10,18 +10,13 @@
 #include "engine/dxf/lossless_writer.h"
 #include "engine/dxf/structure.h"
 #include "tests/engine/dxf/dxf_snippet.h"
+#include "tests/support/files.h"
 
 namespace korvelin::engine::dxf {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using korvelin::testing::ReadBytes;
 
 std::vector<fs::path> RoundTripInputs() {
   std::vector<fs::path> out;
@@ -51,7 +46,7 @@ TEST(LosslessWriter, UnchangedDrawingsSaveByteIdentical) {
     DxfFile file = DxfFile::Load(p);
     Structure::Build(file);
     SaveAtomically(out, PatchSet{}.RenderPieces(file).Pieces());
-    ASSERT_EQ(ReadAll(out), ReadAll(p));
+    ASSERT_EQ(ReadBytes(out), ReadBytes(p));
   }
   fs::remove(out);
 }
@@ -75,7 +70,7 @@ TEST(LosslessWriter, OnlyPatchedBytesDiffer) {
     // Saved piece by piece, the file is the rendered one.
     const fs::path saved = fs::temp_directory_path() / "korvelin_dxf_patched.dxf";
     SaveAtomically(saved, patches.RenderPieces(file).Pieces());
-    EXPECT_EQ(ReadAll(saved), out);
+    EXPECT_EQ(ReadBytes(saved), out);
     fs::remove(saved);
 
     // Before the first change and after the last, the bytes are the original ones.
@@ -132,7 +127,7 @@ TEST_F(FailedSave, FolderReplacedByAFileFailsCleanly) {
   fs::remove(folder);
   std::ofstream(folder) << "now a file";
   EXPECT_THROW(SaveAtomically(target, "new bytes"), DxfError);
-  EXPECT_EQ(ReadAll(folder), "now a file");
+  EXPECT_EQ(ReadBytes(folder), "now a file");
   EXPECT_EQ(FilesInDir(), 2u);
 }
 
