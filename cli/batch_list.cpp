@@ -1,10 +1,10 @@
 #include "cli/batch_list.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <sstream>
 
+#include "core/ascii_case.h"
 #include "platform/input_file.h"
 
 namespace korvelin::cli {
@@ -17,11 +17,7 @@ constexpr std::size_t kMaxListBytes = 256u * 1024u * 1024u;
 // Lists naming lists end here, so that a list naming itself does not recurse without end.
 constexpr int kMaxListDepth = 8;
 
-bool IsDrawingName(const fs::path& path) {
-  std::string extension = path.extension().string();
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".dxf";
-}
+bool IsDrawingName(const fs::path& path) { return EqualsNoCase(path.extension().string(), ".dxf"); }
 
 std::string Absolute(const fs::path& path) {
   std::error_code ec;

@@ -1,7 +1,8 @@
 #include "engine/drawing/text_styles.h"
 
-#include <cctype>
 #include <variant>
+
+#include "core/ascii_case.h"
 
 namespace korvelin::engine::drawing {
 
@@ -10,17 +11,6 @@ namespace {
 // The TrueType style flags of the ACAD XDATA on a STYLE record (1071).
 constexpr std::int64_t kItalicFlag = 0x1000000;
 constexpr std::int64_t kBoldFlag = 0x2000000;
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -71,7 +61,7 @@ void TextStyles::Read(const dxf::DxfFile& file, const dxf::Structure& structure,
 
 const TextStyles::Style* TextStyles::Find(std::string_view name) const {
   for (const auto& style : styles_) {
-    if (SameName(style->name, name)) return style.get();
+    if (EqualsNoCase(style->name, name)) return style.get();
   }
   return nullptr;
 }
