@@ -237,7 +237,7 @@ class SelectionSetsObject final : public DispatchObject {
       SetLong(result, sets_->Count());
     } else if (id == DISPID_VALUE) {
       const VARIANT& index = args.Value(0);
-      SetNew<SelectionSetObject>(result, index.vt == VT_BSTR
+      SetNew<SelectionSetObject>(result, (index.vt & VT_TYPEMASK) == VT_BSTR
                                              ? sets_->Item(args.Text(0))
                                              : sets_->Item(static_cast<int>(args.Long(0))));
     } else if (id == 2) {
