@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/ascii_case.h"
+#include "core/comma_split.h"
 
 namespace korvelin::cli {
 
@@ -65,16 +66,14 @@ std::optional<double> ParseNumber(std::string_view text) {
 
 // "X1,Y1,X2,Y2" as four numbers.
 std::optional<std::vector<double>> ParseWindow(std::string_view text) {
+  const std::vector<std::string> items = SplitAtCommas(text);
+  if (items.size() != 4) return std::nullopt;
   std::vector<double> numbers;
-  while (numbers.size() < 5) {
-    const auto comma = text.find(',');
-    auto number = ParseNumber(text.substr(0, comma));
+  for (const std::string& item : items) {
+    const auto number = ParseNumber(item);
     if (!number) return std::nullopt;
     numbers.push_back(*number);
-    if (comma == std::string_view::npos) break;
-    text.remove_prefix(comma + 1);
   }
-  if (numbers.size() != 4) return std::nullopt;
   return numbers;
 }
 
