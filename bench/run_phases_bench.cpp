@@ -6,7 +6,8 @@
 // (ZoomExtents), setup_s (configuration, result document, frame-layer selection: from the end of
 // the zoom to OnBeginScan), scan_s (the frame loop: hyperlinks, title bars, parts lists),
 // close_s (closing without saving), result_s (the result document's text), teardown_s (the
-// Picker and the application released, which `korvelin run` leaves to the end of its process),
+// Picker and the application released, with the closed drawing's memory, all of which `korvelin
+// run` leaves to the end of its process),
 // total_s. A plain timed program, like the other engine
 // benchmarks.
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "bench/bench_support.h"
 #include "bench/engine_failures.h"
@@ -73,8 +75,10 @@ class ScanTimes final : public korvelin::picker::PickerEvents {
 
 int Run(const std::string& drawing, const std::string& config) {
   const auto start = Clock::now();
-  auto application =
-      std::make_shared<TimedApplication>(korvelin::engine::EngineApplication::Create());
+  // As `korvelin run`, which leaves the closed drawing's memory to the end of its process.
+  auto engine = korvelin::engine::EngineApplication::Create();
+  engine->LeaveClosedDrawingsToProcessEnd();
+  auto application = std::make_shared<TimedApplication>(std::move(engine));
   auto times = std::make_shared<ScanTimes>();
   Clock::time_point closed, written;
   {

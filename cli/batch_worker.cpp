@@ -126,7 +126,9 @@ int BatchWorker(const std::vector<std::string>& arguments) {
   auto names = std::make_shared<FrameNames>(application, config);
   auto pickerObject = std::make_shared<picker::Picker>();
   picker::Picker& picker = *pickerObject;
-  // The worker's process ends after this call: its end reclaims the run's memory at once.
+  // The worker's process ends after this call: its end reclaims the run's memory at once, the
+  // closed drawing's included.
+  application->LeaveClosedDrawingsToProcessEnd();
   KeepUntilProcessEnd(application);
   KeepUntilProcessEnd(pickerObject);
   picker.Advise(names);

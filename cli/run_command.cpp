@@ -117,7 +117,9 @@ int RunCommand(const RunOptions& options, std::ostream& output, std::ostream& er
   host::ScopedRegistration registration(host::kApplicationProgId, application);
   auto pickerObject = std::make_shared<picker::Picker>();
   picker::Picker& picker = *pickerObject;
-  // Whatever way the command ends, the process ends with it: its end reclaims the run's memory.
+  // Whatever way the command ends, the process ends with it: its end reclaims the run's memory,
+  // the closed drawing's included.
+  application->LeaveClosedDrawingsToProcessEnd();
   KeepUntilProcessEnd(application);
   KeepUntilProcessEnd(pickerObject);
   picker.Advise(sink);

@@ -51,17 +51,23 @@ drawing::Drawing& DocumentState::Live(std::string_view member, bool whole) {
   return *drawing_;
 }
 
-void DocumentState::MarkClosed() {
-  drawing_.reset();
+std::shared_ptr<void> DocumentState::MarkClosed() {
+  struct Released {
+    std::unique_ptr<drawing::Drawing> drawing;
+    SpaceIndex modelIndex, paperIndex;
+  };
+  auto released = std::make_shared<Released>();
+  released->drawing = std::move(drawing_);
   lock_.Release();
-  modelIndex_ = SpaceIndex();
-  paperIndex_ = SpaceIndex();
+  std::swap(released->modelIndex, modelIndex_);
+  std::swap(released->paperIndex, paperIndex_);
   addedBoxes_.clear();
   addedMTexts_.clear();
   addedImages_.clear();
   addedImageDefinitions_.clear();
   addedEntities_.clear();
   selectionSets_.clear();
+  return released;
 }
 
 void DocumentState::RequireRoomForEntity(std::string_view member) {

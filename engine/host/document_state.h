@@ -64,8 +64,9 @@ class DocumentState {
   // file short while it was open (dxf_file.h) unless `whole` is false (closing, the file's name).
   drawing::Drawing& Live(std::string_view member, bool whole = true);
   bool IsOpen() const { return drawing_ != nullptr; }
-  // Releases the drawing and its lock; every later Live() throws.
-  void MarkClosed();
+  // Releases the drawing's lock and hands back the drawing with its window indexes, to be freed
+  // whenever the caller drops them; every later Live() throws.
+  std::shared_ptr<void> MarkClosed();
   const dxf::DrawingLock& Lock() const { return lock_; }
 
   // The index of the model space or the active paper space.

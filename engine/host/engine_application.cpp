@@ -28,13 +28,15 @@ class EngineDocuments : public host::AcadDocuments {
     application_->OpenDocuments().push_back(state);
     std::weak_ptr<EngineApplication> application = application_;
     std::weak_ptr<DocumentState> closing = state;
-    return std::make_shared<EngineDocument>(state, [application, closing] {
-      auto app = application.lock();
-      auto doc = closing.lock();
-      if (!app || !doc) return;
-      auto& open = app->OpenDocuments();
-      open.erase(std::remove(open.begin(), open.end(), doc), open.end());
-    });
+    return std::make_shared<EngineDocument>(
+        state, [application, closing](std::shared_ptr<void> released) {
+          auto app = application.lock();
+          auto doc = closing.lock();
+          if (!app || !doc) return;
+          app->Closed(std::move(released));
+          auto& open = app->OpenDocuments();
+          open.erase(std::remove(open.begin(), open.end(), doc), open.end());
+        });
   }
 
  private:

@@ -32,9 +32,20 @@ class EngineApplication : public host::AcadApplication,
   // The documents opened and not yet closed, oldest first (for the documents collection).
   std::vector<std::shared_ptr<DocumentState>>& OpenDocuments() { return open_; }
 
+  // For a process that ends with its run: a closed drawing's memory stays with the application
+  // instead of being freed entry by entry at the close, for the end of the process to reclaim at
+  // once. Its file is unmapped only then; its lock is released at the close all the same.
+  void LeaveClosedDrawingsToProcessEnd() { leaveClosedToProcessEnd_ = true; }
+  // Called by a closing document with the memory it releases.
+  void Closed(std::shared_ptr<void> released) {
+    if (leaveClosedToProcessEnd_) closed_.push_back(std::move(released));
+  }
+
  private:
   EngineApplication() = default;
   std::vector<std::shared_ptr<DocumentState>> open_;
+  bool leaveClosedToProcessEnd_ = false;
+  std::vector<std::shared_ptr<void>> closed_;
 };
 
 }  // namespace korvelin::engine

@@ -10,7 +10,8 @@
 
 namespace korvelin::engine {
 
-EngineDocument::EngineDocument(std::shared_ptr<DocumentState> state, std::function<void()> onClose)
+EngineDocument::EngineDocument(std::shared_ptr<DocumentState> state,
+                               std::function<void(std::shared_ptr<void>)> onClose)
     : state_(std::move(state)), onClose_(std::move(onClose)) {}
 
 void EngineDocument::Close(std::optional<bool> saveChanges) {
@@ -48,8 +49,8 @@ void EngineDocument::Close(std::optional<bool> saveChanges) {
       cutShort = error.what();
     }
   }
-  state_->MarkClosed();
-  if (onClose_) onClose_();
+  std::shared_ptr<void> released = state_->MarkClosed();
+  if (onClose_) onClose_(std::move(released));
   if (!cutShort.empty()) throw host::HostError("AcadDocument.Close: " + cutShort);
 }
 

@@ -20,7 +20,9 @@ namespace korvelin::engine {
 class EngineDocument : public host::AcadDocument {
  public:
   // `onClose` is called once the document has closed (the application forgets it then).
-  EngineDocument(std::shared_ptr<DocumentState> state, std::function<void()> onClose);
+  // `onClose` gets the closed drawing's memory, to free or to keep.
+  EngineDocument(std::shared_ptr<DocumentState> state,
+                 std::function<void(std::shared_ptr<void>)> onClose);
 
   // Closing a drawing whose file another program cut short while it was open refuses to save
   // it (the file is left as that program left it); closed without saving, it still closes, and
@@ -39,7 +41,7 @@ class EngineDocument : public host::AcadDocument {
 
  private:
   std::shared_ptr<DocumentState> state_;
-  std::function<void()> onClose_;
+  std::function<void(std::shared_ptr<void>)> onClose_;
 };
 
 }  // namespace korvelin::engine

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/drawing/drawing.h"
+#include "engine/dxf/drawing_lock.h"
 #include "host/host_error.h"
 #include "host_fixture.h"
 
@@ -106,29 +107,37 @@ TEST_F(HostTest, EntitiesReportNamesTextsAndHyperlinks) {
   EXPECT_EQ(frame->InsertionPoint(), (Point{200, 200, 0}));
 }
 
+// Whether the closed drawing's memory is freed at the close or left to the end of the process,
+// the close releases the drawing's lock and every object of the document fails after it.
 TEST_F(HostTest, EveryObjectOfAClosedDocumentFails) {
-  auto document = Open();
-  auto sets = document->SelectionSets();
-  auto set = sets->Add("s");
-  set->Select(host::kSelectAll, std::nullopt, std::nullopt, LayerFilter("Visible"));
-  auto entity = set->Item(0);
-  auto model = document->ModelSpace();
-  auto layers = document->Layers();
-  document->Close(std::nullopt);
+  for (const bool leaveToProcessEnd : {false, true}) {
+    SCOPED_TRACE(leaveToProcessEnd ? "left to the process end" : "freed at the close");
+    if (leaveToProcessEnd) application_->LeaveClosedDrawingsToProcessEnd();
+    auto document = Open();
+    auto sets = document->SelectionSets();
+    auto set = sets->Add("s");
+    set->Select(host::kSelectAll, std::nullopt, std::nullopt, LayerFilter("Visible"));
+    auto entity = set->Item(0);
+    auto model = document->ModelSpace();
+    auto layers = document->Layers();
+    document->Close(std::nullopt);
 
-  try {
-    set->Count();
-    FAIL() << "a closed drawing's selection set answered";
-  } catch (const host::HostError& error) {
-    EXPECT_THAT(error.what(), HasSubstr("the drawing is closed"));
+    try {
+      set->Count();
+      FAIL() << "a closed drawing's selection set answered";
+    } catch (const host::HostError& error) {
+      EXPECT_THAT(error.what(), HasSubstr("the drawing is closed"));
+    }
+    EXPECT_THROW(entity->ObjectName(), host::HostError);
+    EXPECT_THROW(sets->Item("s"), host::HostError);
+    EXPECT_THROW(model->AddMText({0, 0, 0}, 10, "x"), host::HostError);
+    EXPECT_THROW(layers->Count(), host::HostError);
+    EXPECT_THROW(document->FullName(), host::HostError);
+    EXPECT_THROW(document->Close(false), host::HostError);
+    EXPECT_THROW(application_->ZoomExtents(), host::HostError);  // nothing open any more
+    EXPECT_EQ(dxf::DrawingLock::TryAcquire(folder_ / "basics.dxf").GetState(),
+              dxf::DrawingLock::State::kHeld);
   }
-  EXPECT_THROW(entity->ObjectName(), host::HostError);
-  EXPECT_THROW(sets->Item("s"), host::HostError);
-  EXPECT_THROW(model->AddMText({0, 0, 0}, 10, "x"), host::HostError);
-  EXPECT_THROW(layers->Count(), host::HostError);
-  EXPECT_THROW(document->FullName(), host::HostError);
-  EXPECT_THROW(document->Close(false), host::HostError);
-  EXPECT_THROW(application_->ZoomExtents(), host::HostError);  // nothing open any more
 }
 
 TEST_F(HostTest, CloseWithoutSavingLeavesTheFileAsItWas) {
