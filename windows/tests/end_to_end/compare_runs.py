@@ -22,6 +22,9 @@ STAMPED = re.compile(r"^(?P<name>.+\.dxf)_\d{10,}\.dwf$")
 
 
 def result_document(folder: Path, windows: bool, problems: list) -> str:
+    if not (folder / "result.xml").is_file():
+        problems.append(f"{folder}: the run wrote no result document")
+        return ""
     root = ET.fromstring((folder / "result.xml").read_bytes())
     for split in root.iter("Split"):
         full = split.get("FileName", "")
@@ -35,7 +38,10 @@ def result_document(folder: Path, windows: bool, problems: list) -> str:
     return ET.canonicalize(ET.tostring(root, encoding="unicode"))
 
 
-def saved_drawing(folder: Path, written_as: str) -> bytes:
+def saved_drawing(folder: Path, written_as: str, problems: list) -> bytes:
+    if not (folder / "example.dxf").is_file():
+        problems.append(f"{folder}: the drawing is gone")
+        return b""
     text = (folder / "example.dxf").read_bytes()
     return text.replace(written_as.encode(), b"<run folder>")
 
@@ -45,12 +51,12 @@ def main() -> int:
     problems = []
     linux_result = result_document(linux, False, problems)
     windows_result = result_document(windows, True, problems)
-    if linux_result != windows_result:
+    if linux_result and windows_result and linux_result != windows_result:
         problems.append("the result documents differ:\n  Linux:   " + linux_result +
                         "\n  Windows: " + windows_result)
-    linux_drawing = saved_drawing(linux, str(linux) + "/")
-    windows_drawing = saved_drawing(windows, windows_path.rstrip("\\") + "\\")
-    if linux_drawing != windows_drawing:
+    linux_drawing = saved_drawing(linux, str(linux) + "/", problems)
+    windows_drawing = saved_drawing(windows, windows_path.rstrip("\\") + "\\", problems)
+    if linux_drawing and windows_drawing and linux_drawing != windows_drawing:
         a, b = linux_drawing.split(b"\n"), windows_drawing.split(b"\n")
         first = next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
         problems.append(f"the saved drawings differ from line {first + 1}: "
