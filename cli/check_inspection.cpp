@@ -6,6 +6,7 @@
 #include "config/pick_config.h"
 #include "core/failure.h"
 #include "core/number.h"
+#include "core/tolerant_step.h"
 #include "engine/host/document_state.h"
 #include "engine/host/engine_application.h"
 #include "extract/detail_bar.h"
@@ -125,13 +126,9 @@ class WindowLabels final : public picker::PickerEvents {
 };
 
 std::optional<std::string> Attribute(const xml::Node& node, const char* name) {
-  try {
-    return node.GetAttribute(name);
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  std::optional<std::string> value;
+  TolerantStep([&] { value = node.GetAttribute(name); });
+  return value;
 }
 
 // The name and 1-based position of every column that takes part in a row: the reading queries a
@@ -270,15 +267,13 @@ class FrameReader {
   }
 
   static std::string PropertyName(const xml::Element& titleBarEle, int position) {
-    try {
+    std::string name;
+    TolerantStep([&] {
       const xml::Element props = titleBarEle.SelectSingleNode("Props");
-      if (!props || position < 1) return "";
-      return Attribute(props.ChildAt(static_cast<std::size_t>(position - 1)), "Name").value_or("");
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception&) {
-      return "";
-    }
+      if (!props || position < 1) return;
+      name = Attribute(props.ChildAt(static_cast<std::size_t>(position - 1)), "Name").value_or("");
+    });
+    return name;
   }
 
   // The value the window text gives for the window, read again as the step read it.
@@ -389,18 +384,15 @@ Inspection InspectDrawing(const std::string& drawingPath, const std::string& con
     PassedOverFrame passed;
     passed.insertion = reference->InsertionPoint();
     xml::Element frameEle;
-    try {
+    // A hyperlink that cannot be read leaves the frame passed over, as the run does.
+    TolerantStep([&] {
       const auto links = entity->Hyperlinks();
       if (links->Count() > 0) {
         passed.hasHyperlink = true;
         passed.hyperlink = links->Item(0)->URL();
         frameEle = state.pickCfg->GetFrame(passed.hyperlink);
       }
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception&) {
-      frameEle = xml::Element();
-    }
+    });
     if (!frameEle) {
       inspection.passedOver.push_back(std::move(passed));
       continue;
