@@ -2,6 +2,7 @@
 
 #include <libxml/tree.h>
 
+#include <climits>
 #include <string_view>
 
 #include "core/xml_text.h"
@@ -76,6 +77,15 @@ void RequireName(std::string_view name, const char* what) {
     throw XmlError(std::string("Invalid procedure call or argument: \"") + ToXmlText(name) +
                    "\" is not a valid " + what + " name");
   }
+}
+
+// Printable ASCII, tab, line feed and carriage return: text that ToXmlText keeps as it is.
+bool IsPlainText(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 || byte >= 0x7F) && byte != '\t' && byte != '\n' && byte != '\r') return false;
+  }
+  return true;
 }
 
 // The nodes the model lists as children; anything else (a document type declaration) stays out.
@@ -275,12 +285,19 @@ void Node::SetAttribute(std::string_view name, std::string_view value) {
     throw XmlError("Object doesn't support this property or method: a " + Name() +
                    " node has no attributes");
   }
-  RequireName(name, "attribute");
-  const std::string text = ToXmlText(value);
-  // The value goes in as one text node, never read for entity references.
-  xmlNodePtr content = xmlNewDocText(n->doc, Chars(text));
-  if (content == nullptr) throw std::bad_alloc();
+  // An attribute the element holds has a name already checked.
   auto* a = const_cast<xmlAttr*>(FindAttribute(n, name));
+  if (a == nullptr) RequireName(name, "attribute");
+  // The value goes in as one text node, never read for entity references; plain text as it is,
+  // anything else repaired first.
+  xmlNodePtr content = nullptr;
+  if (IsPlainText(value) && value.size() <= static_cast<std::size_t>(INT_MAX)) {
+    content = xmlNewDocTextLen(n->doc, reinterpret_cast<const xmlChar*>(value.data()),
+                               static_cast<int>(value.size()));
+  } else {
+    content = xmlNewDocText(n->doc, Chars(ToXmlText(value)));
+  }
+  if (content == nullptr) throw std::bad_alloc();
   if (a == nullptr) {
     a = xmlNewProp(n, Chars(std::string(name)), nullptr);
     if (a == nullptr) {
