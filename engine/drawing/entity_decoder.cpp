@@ -146,6 +146,7 @@ void DecodeEntity(const dxf::DxfFile& file, std::span<const TagValue> tags,
   entity.text = TextOf(f, type);
   entity.hasInsertionPoint = ef::kInsertionPoint.In(f);
   entity.insertionPoint = ef::kInsertionPoint.Read(f);
+  entity.extrusion = ef::kExtrusion.Read(f, {0.0, 0.0, 1.0});
   entity.hyperlink.clear();
   entity.hasHyperlink = false;
   for (std::size_t i = 1; i < tags.size(); ++i) {

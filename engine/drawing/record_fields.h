@@ -22,6 +22,7 @@ inline constexpr IntField kSpace{67, 0};         // 1 = paper space
 inline constexpr IntField kFlags{70, 0};         // per type; read for every type
 inline constexpr IntField kVisibility{60, 0};    // other than 0 = invisible, not drawn
 inline constexpr PointField kInsertionPoint{10};
+inline constexpr PointField kExtrusion{210};  // (0, 0, 1) when absent
 inline constexpr TextField kText{1};          // TEXT, ATTRIB, ATTDEF
 inline constexpr TextField kHyperlink{1000};  // in the XDATA of "PE_URL"
 }  // namespace entity_fields

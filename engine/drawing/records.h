@@ -84,8 +84,12 @@ struct Entity {
   bool hasText = false;
   std::string text;  // 1 (MTEXT: 3 chunks + 1), UTF-8, format codes kept
   bool hasInsertionPoint = false;
-  Vec3 insertionPoint;    // 10
-  std::string hyperlink;  // first 1000 after 1001 PE_URL, empty when none
+  // 10, as the file has it: in the object coordinate system for the types that have one
+  // (INSERT, TEXT, CIRCLE, ...); geometry::ObjectPointToWorld with `extrusion` gives the world
+  // point.
+  Vec3 insertionPoint;
+  Vec3 extrusion{0.0, 0.0, 1.0};  // 210
+  std::string hyperlink;          // first 1000 after 1001 PE_URL, empty when none
   // A PE_URL with its address, even an empty one: a hyperlink may have only a named location.
   bool hasHyperlink = false;
   geometry::Shape shape;

@@ -15,9 +15,10 @@ using namespace geometry;
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The extrusion direction of an entity (210), (0, 0, 1) when absent.
-constexpr int kExtrusionCode = 210;
-Vec3 Extrusion(const TagFields& f) { return f.Point(kExtrusionCode, Vec3{0.0, 0.0, 1.0}); }
+// The extrusion direction of an entity, (0, 0, 1) when absent.
+Vec3 Extrusion(const TagFields& f) {
+  return entity_fields::kExtrusion.Read(f, Vec3{0.0, 0.0, 1.0});
+}
 
 TextShape TextOf(const TagFields& f, bool attribute, const std::string& text) {
   TextShape t;

@@ -133,6 +133,14 @@ Affine2D ObjectToWorld(const Vec3& extrusion, double elevation) {
   return {axes.x.x, axes.x.y, axes.y.x, axes.y.y, axes.normal.x * z, axes.normal.y * z};
 }
 
+Vec3 ObjectPointToWorld(const Vec3& extrusion, const Vec3& p) {
+  if (IsWorldExtrusion(extrusion)) return p;
+  const ObjectAxes axes = ArbitraryAxes(extrusion);
+  return {p.x * axes.x.x + p.y * axes.y.x + p.z * axes.normal.x,
+          p.x * axes.x.y + p.y * axes.y.y + p.z * axes.normal.y,
+          p.x * axes.x.z + p.y * axes.y.z + p.z * axes.normal.z};
+}
+
 Affine2D PlaneFrameToWorld(const Vec3& origin, const Vec3& xAxis, const Vec3& extrusion) {
   const ObjectAxes axes = ArbitraryAxes(extrusion);
   const Vec3 x = Unit(xAxis).value_or(axes.x);

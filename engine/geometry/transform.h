@@ -80,6 +80,12 @@ bool IsWorldExtrusion(const Vec3& extrusion);
 // x·Ax + y·Ay + elevation·N. The identity for a world extrusion; a mirror in x for (0, 0, -1).
 Affine2D ObjectToWorld(const Vec3& extrusion, double elevation);
 
+// The world point of `p`, given in the object coordinate system of `extrusion`:
+// p.x·Ax + p.y·Ay + p.z·N, z included (what ObjectToWorld gives seen from above, with the
+// world height). `p` itself for a world extrusion. For the points an entity's host object hands
+// out, such as a block reference's insertion point.
+Vec3 ObjectPointToWorld(const Vec3& extrusion, const Vec3& p);
+
 // The map of a frame lying in the plane with normal `extrusion` onto the world's XY plane: its
 // origin goes to `origin`, its x axis runs along `xAxis` (a world direction, made unit) and its
 // y axis along normal × x. For texts whose direction is given in world coordinates (MTEXT).

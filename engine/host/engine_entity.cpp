@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/geometry/transform.h"
 #include "engine/host/entity_tags.h"
 #include "host/host_error.h"
 
@@ -136,8 +137,11 @@ class EngineBlockReference : public EngineEntity, public host::AcadBlockReferenc
  public:
   using EngineEntity::EngineEntity;
   Point InsertionPoint() const override {
+    // A world point, as the host's object model gives it: the file holds it in the object
+    // coordinate system of the reference's extrusion.
     const drawing::Entity& entity = Get("AcadBlockReference.InsertionPoint");
-    return {entity.insertionPoint.x, entity.insertionPoint.y, entity.insertionPoint.z};
+    const geometry::Vec3 p = geometry::ObjectPointToWorld(entity.extrusion, entity.insertionPoint);
+    return {p.x, p.y, p.z};
   }
 };
 

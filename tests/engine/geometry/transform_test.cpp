@@ -201,23 +201,27 @@ TEST(ObjectToWorldTest, ArbitraryAxisRule) {
     Vec3 extrusion;
     double elevation;
     Vec2 point, world;  // a point of the object plane and where it lies seen from above
+    double worldZ;      // and its height in the world
   };
   const double nan = std::nan("");
   const std::vector<Case> cases = {
-      {"world", {0, 0, 1}, 5, {3, 4}, {3, 4}},
-      {"world, not unit", {0, 0, 7}, 5, {3, 4}, {3, 4}},
-      {"from behind: mirrored in x", {0, 0, -1}, 5, {3, 4}, {-3, 4}},
+      {"world", {0, 0, 1}, 5, {3, 4}, {3, 4}, 5},
+      {"world, not unit", {0, 0, 7}, 5, {3, 4}, {3, 4}, 5},
+      {"from behind: mirrored in x", {0, 0, -1}, 5, {3, 4}, {-3, 4}, -5},
       // Within 1/64 of the z axis, Ax = (0, 1, 0) × N.
-      {"nearly down", {0.01, 0, -1}, 0, {1, 0}, {-0.99995, 0}},
+      {"nearly down", {0.01, 0, -1}, 0, {1, 0}, {-0.99995, 0}, -0.0099995},
       // Tilted: Ax = (0, 0, 1) × N = (−1, 0, 0), Ay = N × Ax = (0, −0.8, 0.6); the elevation
       // moves the point along N.
-      {"tilted with elevation", {0, 0.6, 0.8}, 2, {3, -2}, {-3, 1.6 + 1.2}},
-      {"zero length counts as world", {0, 0, 0}, 5, {3, 4}, {3, 4}},
-      {"not a number counts as world", {nan, 0, 1}, 5, {3, 4}, {3, 4}},
+      {"tilted with elevation", {0, 0.6, 0.8}, 2, {3, -2}, {-3, 1.6 + 1.2}, -1.2 + 1.6},
+      {"zero length counts as world", {0, 0, 0}, 5, {3, 4}, {3, 4}, 5},
+      {"not a number counts as world", {nan, 0, 1}, 5, {3, 4}, {3, 4}, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_TRUE(PointNear(ObjectToWorld(c.extrusion, c.elevation).Apply(c.point), c.world, 1e-4));
+    const Vec3 world = ObjectPointToWorld(c.extrusion, {c.point.x, c.point.y, c.elevation});
+    EXPECT_TRUE(PointNear(Vec2{world.x, world.y}, c.world, 1e-4));
+    EXPECT_NEAR(world.z, c.worldZ, 1e-4);
   }
   EXPECT_TRUE(IsWorldExtrusion({0, 0, 2}));
   EXPECT_FALSE(IsWorldExtrusion({0, 0, -1}));
