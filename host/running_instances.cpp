@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "host/running_elsewhere.h"
+
 namespace korvelin::host {
 namespace {
 
@@ -39,7 +41,7 @@ std::shared_ptr<AcadApplication> RunningInstances::Attach(const std::string& pro
   for (const auto& [cookie, entry] : Table()) {
     if (entry.progId == progId && entry.application) return entry.application;
   }
-  throw HostError("Cannot attach to \"" + progId + "\": no running instance is registered");
+  return AttachRunningElsewhere(progId);
 }
 
 }  // namespace korvelin::host
