@@ -69,7 +69,7 @@ format-check: deps
 # under Wine. Neither is needed by `make test`.
 WINDOWS_BUILD_DIR ?= build-windows
 windows-deps: deps
-	@bash windows/scripts/install-deps.sh
+	@bash scripts/install-deps.sh --windows
 
 windows: windows-deps
 	@cmake -S . -B $(WINDOWS_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \

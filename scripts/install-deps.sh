@@ -13,10 +13,16 @@ packages=(
   librsvg2-bin librsvg2-dev nlohmann-json3-dev librecad-data unzip
 )
 
-# `--slurm`: also what `make test-slurm` needs, a single-node Slurm with munge.
-if [ "${1:-}" = "--slurm" ]; then
-  packages=(slurm-wlm munge)
-fi
+# `--slurm`: what `make test-slurm` needs, a single-node Slurm with munge.
+# `--windows`: what the Windows build and its tests under Wine need: the MinGW-w64 cross compiler
+# and its tools (widl, windres), the interface definitions widl compiles against, zlib built for
+# MinGW, and Wine to run the results. The Linux build needs none of them.
+case "${1:-}" in
+  --slurm) packages=(slurm-wlm munge) ;;
+  --windows)
+    packages=(g++-mingw-w64-x86-64 mingw-w64-tools libwine-dev libz-mingw-w64-dev wine wine64)
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
