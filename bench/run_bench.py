@@ -134,10 +134,11 @@ def main():
 
     print()
     for entities, p in phase_rows:
-        beyond = p["total_s"] - p["open_s"]
+        # What `korvelin run` spends beyond the open: it leaves the teardown to its process end.
+        beyond = p["total_s"] - p["open_s"] - p["teardown_s"]
         print(f"run --pick phases, {entities:,} entities: "
               + ", ".join(f"{name} {p[name + '_s']:.3f}" for name in PHASES)
-              + f" s; beyond the open {beyond:.3f} s")
+              + f" s; beyond the open, without the teardown, {beyond:.3f} s")
 
     workers = os.cpu_count() or 1
     print()
