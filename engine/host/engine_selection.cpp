@@ -158,11 +158,17 @@ class EngineSelectionSet : public host::AcadSelectionSet {
     }
     const drawing::SpaceKind space =
         drawing.TileMode() ? drawing::SpaceKind::kModel : drawing::SpaceKind::kPaper;
+    // A drawing whose layers are all on and thawed hides nothing, and no entity's layer is read.
+    const std::vector<drawing::Layer>& layers = drawing.Layers();
+    const bool anyHidden = std::any_of(layers.begin(), layers.end(),
+                                       [](const drawing::Layer& l) { return l.frozen || l.off; });
     std::vector<drawing::EntityId> ids;
     for (drawing::EntityId id : document_->Index(space).Within(p1.x, p1.y, p2.x, p2.y)) {
       if (!Passes(drawing, id, conditions)) continue;
-      const drawing::Layer* layer = drawing.FindLayer(drawing.EntityLayer(id));
-      if (layer && (layer->frozen || layer->off)) continue;
+      if (anyHidden) {
+        const drawing::Layer* layer = drawing.FindLayer(drawing.EntityLayer(id));
+        if (layer && (layer->frozen || layer->off)) continue;
+      }
       ids.push_back(id);
     }
     AddMembers(*data_, std::move(ids));
