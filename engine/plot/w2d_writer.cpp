@@ -1,10 +1,10 @@
 #include "engine/plot/w2d_writer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 
+#include "core/ascii_case.h"
 #include "engine/plot/plot_error.h"
 #include "engine/plot/utf8.h"
 
@@ -140,9 +140,8 @@ void W2dWriter::Units(double originX, double originY, double millimetresPerUnit)
 }
 
 void W2dWriter::Layer(const std::string& name) {
-  std::string key = name;
-  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const auto [found, added] = layers_.emplace(key, static_cast<int>(layers_.size()) + 1);
+  const auto [found, added] =
+      layers_.emplace(ToLowerAscii(name), static_cast<int>(layers_.size()) + 1);
   if (found->second == layer_) return;
   layer_ = found->second;
   out_ += "(Layer ";

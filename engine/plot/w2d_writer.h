@@ -83,7 +83,7 @@ class W2dWriter {
   std::string font_;  // the last (Font ...) opcode written
   std::function<void(std::string_view)> sink_;
   std::uint64_t handedOut_ = 0;
-  std::map<std::string, int> layers_;  // upper-case name -> number
+  std::map<std::string, int> layers_;  // name in lower case -> number
   int layer_ = 0;                      // the current layer, 0 before the first
   int images_ = 0;
 };
