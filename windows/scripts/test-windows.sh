@@ -122,13 +122,22 @@ fi
 # The same run of the bundled example by the command line on Linux and, through COM, by a script
 # client against the running stand-in host, each on a copy of its own.
 runs="$prefix/runs"
-mkdir -p "$runs/linux" "$runs/windows"
-for folder in "$runs/linux" "$runs/windows"; do
+# The clients whose handlers see the events (the compiled one, and VBScript and JScript in the
+# script host) hand a sign string back from every OnBeginSign; their run is compared with the
+# command line's with the same --sign-string.
+sign_string='Approver,C. Marsh,Approver,Approved by,C. Marsh'
+event_clients=(cpp vbs js)
+for name in linux windows linux-signed "${event_clients[@]}"; do
+  mkdir -p "$runs/$name"
   cp "$examples/example.dxf" "$examples/signature.png" "$examples/PickConfig.xml" \
-    "$examples/signs.xml" "$folder/"
+    "$examples/signs.xml" "$runs/$name/"
 done
 "$korvelin" run "$runs/linux/example.dxf" --config "$runs/linux/PickConfig.xml" --pick --sign \
   --split --signs "$runs/linux/signs.xml" --output "$runs/linux/result.xml" 2>/dev/null || true
+"$korvelin" run "$runs/linux-signed/example.dxf" --config "$runs/linux-signed/PickConfig.xml" \
+  --pick --sign --split --signs "$runs/linux-signed/signs.xml" --sign-string "$sign_string" \
+  --events "$runs/linux-signed/events.txt" --output "$runs/linux-signed/result.xml" \
+  2>/dev/null || true
 if standin_start "$host" "$runs/host.log"; then
   pass "the stand-in host runs and is announced"
   run_w=$(winpath "$runs/windows")
@@ -136,11 +145,44 @@ if standin_start "$host" "$runs/host.log"; then
     "$(w 120 cscript //nologo "$(winpath "$here/tests/end_to_end/excute_example.vbs")" \
       "$run_w\\example.dxf" "$run_w\\PickConfig.xml" "$run_w\\signs.xml" "$run_w\\result.xml" ||
       true)"
+  for client in "${event_clients[@]}"; do
+    folder_w=$(winpath "$runs/$client")
+    arguments=("$folder_w\\example.dxf" "$folder_w\\PickConfig.xml" "$folder_w\\signs.xml"
+      "$sign_string" "$folder_w\\events.txt" "$folder_w\\result.xml")
+    if [ "$client" = cpp ]; then
+      expect_summary "C++ client: every event with its arguments, the sign string, the XML boundary" \
+        "$(w 120 "$build/windows/korvelin_event_client.exe" run "${arguments[@]}" || true)"
+    else
+      expect_summary "script host: events.$client" \
+        "$(w 120 "$build/windows/korvelin_script_host.exe" \
+          "$(winpath "$here/tests/script_host/events.$client")" "${arguments[@]}" || true)"
+    fi
+  done
   if standin_stop "$host" && grep -q '^korvelin-host: ended' "$runs/host.log"; then
     pass "the stand-in host ends on Quit"
   else
     fail "the stand-in host ends on Quit"
   fi
+  for client in "${event_clients[@]}"; do
+    if python3 "$here/tests/end_to_end/compare_events.py" "$runs/linux-signed/events.txt" \
+      "$runs/$client/events.txt" | sed 's/^/     /'; [ "${PIPESTATUS[0]}" -eq 0 ]; then
+      pass "$client: the same events as korvelin run on Linux"
+    else
+      fail "$client: the same events as korvelin run on Linux"
+    fi
+    if python3 "$here/tests/end_to_end/compare_runs.py" "$runs/linux-signed" "$runs/$client" \
+      "$(winpath "$runs/$client")" | sed 's/^/     /'; [ "${PIPESTATUS[0]}" -eq 0 ]; then
+      pass "$client: the same result document and saved drawing as korvelin run on Linux"
+    else
+      fail "$client: the same result document and saved drawing as korvelin run on Linux"
+    fi
+    # The handed-back entry's text sign, drawn in the large frame's Approver box.
+    if tr -d '\r' <"$runs/$client/example.dxf" | grep -qx 'C. Marsh'; then
+      pass "$client: the saved drawing carries the handed-back sign string"
+    else
+      fail "$client: the saved drawing carries the handed-back sign string"
+    fi
+  done
   if python3 "$here/tests/end_to_end/compare_runs.py" "$runs/linux" "$runs/windows" "$run_w" |
     sed 's/^/     /'; [ "${PIPESTATUS[0]}" -eq 0 ]; then
     pass "the same result document and saved drawing as korvelin run on Linux"

@@ -12,7 +12,7 @@
 //     Needs the running host application: one run with pick, sign and split. The first sink
 //     writes every event to EVENTS, one line each, in the format of `korvelin run --events`, and
 //     hands SIGN-STRING back from each OnBeginSign; a second sink checks that it sees the same
-//     events and the first sink's sign string. RESULT gets the result document. Then the XML
+//     events and the first sink's sign string. The result document is saved to RESULT. Then the XML
 //     boundary: the returned document is the Picker's own and its event elements are live
 //     elements of it, and both stay readable after a later run that fails before its result.
 //
@@ -422,7 +422,7 @@ void Failures() {
 
 // ---- a run against the host ----------------------------------------------------------------
 
-std::string ReadFile(const std::wstring& path) {
+std::string ReadText(const std::wstring& path) {
   std::string text;
   FILE* file = ::_wfopen(path.c_str(), L"rb");
   if (!file) return text;
@@ -436,7 +436,7 @@ std::string ReadFile(const std::wstring& path) {
   return text;
 }
 
-bool WriteFile(const std::wstring& path, const std::string& text) {
+bool WriteText(const std::wstring& path, const std::string& text) {
   FILE* file = ::_wfopen(path.c_str(), L"wb");
   if (!file) return false;
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -449,10 +449,13 @@ std::string ResultText(_Picker* picker) {
   return SUCCEEDED(hr) ? text.Utf8() : "(GetResult failed: " + Hex(hr) + ")";
 }
 
+// The document's text without the line break MSXML ends it with, as GetResult gives it.
 std::string DocumentXml(IXMLDOMDocument2* document) {
   Bstr text;
   if (!document || FAILED(document->get_xml(text.Out()))) return "(unreadable)";
-  return text.Utf8();
+  std::string xml = text.Utf8();
+  while (!xml.empty() && (xml.back() == '\n' || xml.back() == '\r')) xml.pop_back();
+  return xml;
 }
 
 void Run(const std::wstring& drawing, const std::wstring& config, const std::wstring& signList,
@@ -470,7 +473,7 @@ void Run(const std::wstring& drawing, const std::wstring& config, const std::wst
                    SUCCEEDED(point->Advise(&second, &secondCookie)),
                "two sinks connect");
 
-  const std::string signXml = ReadFile(signList);
+  const std::string signXml = ReadText(signList);
   checks.Check(!signXml.empty(), "the sign list is read");
   Bstr drawingText(drawing);
   Bstr configText(config);
@@ -487,9 +490,14 @@ void Run(const std::wstring& drawing, const std::wstring& config, const std::wst
 
   std::string events;
   for (const std::string& line : first.Lines()) events += line + "\n";
-  checks.Check(WriteFile(eventsFile, events), "the events are written");
+  checks.Check(WriteText(eventsFile, events), "the events are written");
   const std::string resultXml = DocumentXml(document.Get());
-  checks.Check(WriteFile(resultFile, resultXml), "the result document is written");
+  VARIANT destination;
+  ::VariantInit(&destination);
+  destination.vt = VT_BSTR;
+  destination.bstrVal = ::SysAllocString(resultFile.c_str());
+  checks.Check(document && SUCCEEDED(document->save(destination)), "the result document is saved");
+  ::VariantClear(&destination);
 
   // Sinks are called in the order they connected, each with what the one before left.
   checks.Check(!first.Lines().empty() && first.Lines() == second.Lines(),
