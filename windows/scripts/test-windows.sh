@@ -150,7 +150,7 @@ if standin_start "$host" "$runs/host.log"; then
     arguments=("$folder_w\\example.dxf" "$folder_w\\PickConfig.xml" "$folder_w\\signs.xml"
       "$sign_string" "$folder_w\\events.txt" "$folder_w\\result.xml")
     if [ "$client" = cpp ]; then
-      expect_summary "C++ client: every event with its arguments, the sign string, the XML boundary" \
+      expect_summary "C++ client: events with their arguments, the sign string, the XML boundary" \
         "$(w 120 "$build/windows/korvelin_event_client.exe" run "${arguments[@]}" || true)"
     else
       expect_summary "script host: events.$client" \

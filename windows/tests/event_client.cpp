@@ -14,7 +14,8 @@
 //     hands SIGN-STRING back from each OnBeginSign; a second sink checks that it sees the same
 //     events and the first sink's sign string. The result document is saved to RESULT. Then the XML
 //     boundary: the returned document is the Picker's own and its event elements are live
-//     elements of it, and both stay readable after a later run that fails before its result.
+//     elements of it; both stay readable after a later run that fails before its result, and
+//     after one that replaces it.
 //
 // Ends with "N passed, N failed"; the exit code is 0 only when nothing failed.
 #include <windows.h>
@@ -571,7 +572,20 @@ void Run(const std::wstring& drawing, const std::wstring& config, const std::wst
     checks.Check(NodeName(parent.Get()) == "Pick", "its event elements are still in place");
   }
 
+  // The next run that gets as far as its result document replaces the Picker's own: GetResult
+  // gives the new one, and the client's old document stays as it was, still readable.
   point->Unadvise(secondCookie);
+  ComPtr<IXMLDOMDocument2> next;
+  picker->Excute(drawingText.get(), configText.get(), VARIANT_TRUE, VARIANT_FALSE, VARIANT_FALSE,
+                 signText.get(), next.GetAddressOf());
+  checks.Check(next && next.Get() != document.Get(), "the next run returns a new document");
+  if (next) {
+    checks.Check(ResultText(picker.Get()) == DocumentXml(next.Get()),
+                 "GetResult gives the next run's document");
+  }
+  checks.Check(DocumentXml(document.Get()) == marked,
+               "the earlier document is still readable and unchanged");
+  point->Unadvise(firstCookie);
   point->Unadvise(firstCookie);
 }
 

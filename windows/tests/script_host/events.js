@@ -67,7 +67,8 @@ check(onEntry.length > 0 && onEntry.join("").replace(/\[\]/g, "") == "",
 var lastValue = signString.substring(signString.lastIndexOf(",") + 1);
 if (result !== null) {
   // MSXML ends a document's text with a line break.
-  check(result.xml.replace(/\r\n$/, "") == Picker.GetResult(), "GetResult is the returned document's text");
+  check(result.xml.replace(/\r\n$/, "") == Picker.GetResult(),
+        "GetResult is the returned document's text");
   result.save(Host.Argument(5));
   check(result.xml.indexOf('Value="' + lastValue + '"') >= 0,
         "the result holds the property of the sign string's entry");
