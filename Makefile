@@ -73,7 +73,7 @@ windows-deps: deps
 
 windows: windows-deps
 	@cmake -S . -B $(WINDOWS_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
-	  -DCMAKE_TOOLCHAIN_FILE=windows/cmake/mingw-w64-x86_64.cmake >/dev/null
+	  -DCMAKE_TOOLCHAIN_FILE=windows/cmake/mingw-w64-x86_64.cmake $(WERROR) >/dev/null
 	@cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
 
 # The run through COM is compared with the Linux command line's, so that is built too.
