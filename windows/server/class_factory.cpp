@@ -2,35 +2,25 @@
 // DllMain, DllGetClassObject and DllCanUnloadNow.
 #include <windows.h>
 
-#include <atomic>
 #include <new>
 
 #include "korvelin.h"
 #include "windows/server/module.h"
+#include "windows/server/module_object.h"
 #include "windows/server/objects.h"
 
 namespace korvelin::windows {
 namespace {
 
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public IClassFactory, public ModuleObject {
  public:
-  explicit ClassFactory(IDispatch* (*create)()) : create_(create) { AddModuleReference(); }
-  virtual ~ClassFactory() { ReleaseModuleReference(); }
+  explicit ClassFactory(IDispatch* (*create)()) : create_(create) {}
 
   STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (riid != IID_IUnknown && riid != IID_IClassFactory) return E_NOINTERFACE;
-    *object = static_cast<IClassFactory*>(this);
-    AddRef();
-    return S_OK;
+    return QueryOne<IClassFactory>(this, IID_IClassFactory, riid, object);
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
+  STDMETHODIMP_(ULONG) AddRef() override { return AddReference(); }
+  STDMETHODIMP_(ULONG) Release() override { return ReleaseReference(); }
 
   STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
     if (!object) return E_POINTER;
@@ -53,7 +43,6 @@ class ClassFactory final : public IClassFactory {
 
  private:
   IDispatch* (*create_)();
-  std::atomic<ULONG> references_{1};
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "windows/server/module.h"
+#include "windows/server/module_object.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -12,28 +13,16 @@ namespace {
 
 // A snapshot enumerator: Next, Skip, Reset and Clone over a fixed list of items, each AddRef'd.
 template <typename Enum, typename Item, typename Element>
-class SnapshotEnumerator final : public Enum {
+class SnapshotEnumerator final : public Enum, public ModuleObject {
  public:
   SnapshotEnumerator(REFIID iid, std::vector<Element> items, std::size_t position = 0)
-      : iid_(iid), items_(std::move(items)), position_(position) {
-    AddModuleReference();
-  }
-  virtual ~SnapshotEnumerator() { ReleaseModuleReference(); }
+      : iid_(iid), items_(std::move(items)), position_(position) {}
 
   STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (riid != IID_IUnknown && riid != iid_) return E_NOINTERFACE;
-    *object = static_cast<Enum*>(this);
-    AddRef();
-    return S_OK;
+    return QueryOne<Enum>(this, iid_, riid, object);
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
+  STDMETHODIMP_(ULONG) AddRef() override { return AddReference(); }
+  STDMETHODIMP_(ULONG) Release() override { return ReleaseReference(); }
 
   STDMETHODIMP Next(ULONG count, Item* out, ULONG* fetched) override {
     if (!out || (count > 1 && !fetched)) return E_POINTER;
@@ -72,7 +61,6 @@ class SnapshotEnumerator final : public Enum {
   IID iid_;
   std::vector<Element> items_;
   std::size_t position_;
-  std::atomic<ULONG> references_{1};
 };
 
 using ConnectionsEnumerator = SnapshotEnumerator<IEnumConnections, CONNECTDATA, CONNECTDATA>;

@@ -1,6 +1,6 @@
 // The common half of the module's automation objects: reference counting that keeps the module
-// loaded, IDispatch through the module's type library (the vtable half of the dual interface
-// does the work), and ISupportErrorInfo for that interface.
+// loaded (module_object.h), IDispatch through the module's type library (the vtable half of the
+// dual interface does the work), and ISupportErrorInfo for that interface.
 //
 // A class derives with its dual interface and answers QueryInterface for its other interfaces
 // itself. Apartment-threaded: the reference count is atomic, everything else runs on the thread
@@ -12,22 +12,17 @@
 #include <oaidl.h>
 #include <oleauto.h>
 
-#include <atomic>
-
-#include "windows/server/module.h"
+#include "windows/server/module_object.h"
 
 namespace korvelin::windows {
 
 template <typename Interface>
-class DualObject : public Interface, public ISupportErrorInfo {
+class DualObject : public Interface, public ISupportErrorInfo, public ModuleObject {
  public:
-  explicit DualObject(REFIID iid) : iid_(iid) { AddModuleReference(); }
-  virtual ~DualObject() {
+  explicit DualObject(REFIID iid) : iid_(iid) {}
+  ~DualObject() override {
     if (vtableInfo_) vtableInfo_->Release();
-    ReleaseModuleReference();
   }
-  DualObject(const DualObject&) = delete;
-  DualObject& operator=(const DualObject&) = delete;
 
   // IUnknown
   STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
@@ -44,12 +39,8 @@ class DualObject : public Interface, public ISupportErrorInfo {
     AddRef();
     return S_OK;
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
+  STDMETHODIMP_(ULONG) AddRef() override { return AddReference(); }
+  STDMETHODIMP_(ULONG) Release() override { return ReleaseReference(); }
 
   // IDispatch
   STDMETHODIMP GetTypeInfoCount(UINT* count) override {
@@ -107,7 +98,6 @@ class DualObject : public Interface, public ISupportErrorInfo {
   }
 
   const IID iid_;
-  std::atomic<ULONG> references_{1};
   ITypeInfo* vtableInfo_ = nullptr;
 };
 
