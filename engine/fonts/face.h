@@ -74,6 +74,9 @@ class Face {
   // How far the face's descenders reach below the baseline, in units of the text height: where
   // bottom-aligned text puts its baseline and where an MTEXT block ends below its last line.
   virtual double Descent() const = 0;
+  // The face's cap height per unit of its em height, for formats that size a text by its em
+  // (an outline face's OS/2 cap height over its units per em); 0 for a face without an em.
+  virtual double CapHeightPerEm() const { return 0.0; }
 
   // The metrics of UTF-8 `text`; a malformed byte measures as U+FFFD, so measuring never fails.
   RunMetrics Measure(std::string_view text) const;

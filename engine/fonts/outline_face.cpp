@@ -69,6 +69,9 @@ class OutlineFace final : public Face {
   }
 
   double Descent() const override { return descent_; }
+  double CapHeightPerEm() const override {
+    return face_->units_per_EM > 0 ? capHeight_ / face_->units_per_EM : 0.0;
+  }
 
  private:
   struct Read {

@@ -38,9 +38,10 @@ struct Rgb {
 
 using Ring = std::vector<Vec2>;  // a closed ring; the last point is not repeated
 
-// Cap height of a typical sans-serif face per unit of its em height. A text of cap height h is
-// written at an em height of h / kCapHeightRatio wherever a format (SVG's font-size, a W2D
-// font's height) takes the em height, so that its capitals stand at h.
+// Cap height of a typical sans-serif face per unit of its em height: the ratio of a text whose
+// face has no em of its own or is not known. A text of cap height h is written at an em height
+// of h / its face's ratio wherever a format (SVG's font-size, a W2D font's height) takes the em
+// height, so that its capitals stand at h.
 inline constexpr double kCapHeightRatio = 0.716;
 
 // An elliptic arc on the page: center + majorRadius·cos(t)·x' + minorRadius·sin(t)·y' for t from
@@ -115,7 +116,12 @@ struct TextRun {
   bool backward = false;    // mirrored along the baseline
   bool upsideDown = false;  // mirrored about the baseline
   std::string fontName;     // the face the run was measured with ("Liberation Sans", "isocp.shx")
+  // The cap height per em of that face, or kCapHeightRatio when it has none.
+  double capHeightPerEm = kCapHeightRatio;
   Rgb colour;
+
+  // The em height a format that sizes text by the em writes, so that capitals stand at height.
+  double EmHeight() const { return height / capHeightPerEm; }
 
   // The baseline point where the first character starts, from position, alignment and advance.
   Vec2 Start() const;

@@ -387,6 +387,9 @@ class FrontEnd {
       run.backward = line.backward;
       run.upsideDown = line.upsideDown;
       run.fontName = resolved && line.face != nullptr ? line.face->Name() : source_.FontName(style);
+      if (resolved && line.face != nullptr && line.face->CapHeightPerEm() > 0.0) {
+        run.capHeightPerEm = line.face->CapHeightPerEm();
+      }
       run.colour = colour;
       backend_.Text(run);
     }

@@ -209,7 +209,7 @@ void SvgBackend::Text(const TextRun& run) {
   AppendXmlEscaped(out_, run.fontName.empty() ? std::string_view("Arial") : run.fontName,
                    XmlEscaping::kAttribute);
   out_ += "\" font-size=\"";
-  Number(run.height / kSvgCapHeightRatio);
+  Number(run.EmHeight());
   out_ += "\" fill=\"";
   out_ += ColourText(run.colour);
   out_ += "\" text-anchor=\"";

@@ -24,9 +24,6 @@
 
 namespace korvelin::engine::plot {
 
-// The SVG font size of a run is its height divided by this.
-inline constexpr double kSvgCapHeightRatio = kCapHeightRatio;
-
 class SvgBackend : public Backend {
  public:
   explicit SvgBackend(std::filesystem::path path, std::uint64_t maxFileBytes = kMaxPlotFileBytes);

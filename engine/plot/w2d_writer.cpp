@@ -295,8 +295,8 @@ bool W2dWriter::Text(const TextRun& run) {
   font += QuoteString(run.fontName.empty() ? std::string("Arial") : run.fontName);
   font += ") (Height ";
   // The height a reader takes as the face's em height, so that capitals stand at the run's
-  // height.
-  AppendInt(font, std::max<std::int64_t>(1, Units(run.height / kCapHeightRatio)));
+  // height in the face it was measured with.
+  AppendInt(font, std::max<std::int64_t>(1, Units(run.EmHeight())));
   font += ") (Rotation ";
   // Mirrored both ways about its start, a run is the same run turned half a turn; one mirror
   // alone has no W2D form and is written unmirrored.

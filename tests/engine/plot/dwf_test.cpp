@@ -7,9 +7,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <set>
 
+#include "engine/fonts/outline_face.h"
 #include "engine/plot/dwf_backend.h"
 #include "engine/plot/dwf_metadata.h"
 #include "engine/plot/plot_error.h"
@@ -389,6 +391,50 @@ TEST(DwfPlot, StreamCarriesLayersUnitsTrueCurvesAndDots) {
     EXPECT_GE(dot.major, 100);
     EXPECT_EQ(page.layers.at(dot.layer), "MARKS");
   }
+}
+
+TEST(Plot, SizesEachTextByTheCapHeightOfTheFaceItWasMeasuredWith) {
+  const auto sans =
+      fonts::OpenOutlineFace("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+  EXPECT_NEAR(sans->CapHeightPerEm(), 1409.0 / 2048.0, 1e-9);  // its OS/2 cap height
+  FakePlotSource source;
+  geometry::TextShape measured;
+  measured.text = "Bearing housing";
+  measured.insert = {1100, 2100, 0};
+  measured.height = 3.5;
+  measured.font = sans.get();
+  source.Add(measured, "TITLE");
+  geometry::TextShape unknown = measured;  // no face: the typical sans-serif ratio
+  unknown.text = "unknown face";
+  unknown.insert.y = 2150;
+  unknown.font = nullptr;
+  source.Add(unknown, "TITLE");
+  ScratchFolder folder;
+
+  const auto dwfPath = folder / "faces.dwf";
+  ASSERT_TRUE(PlotToFile(source, FrameSettings(), dwfPath).written);
+  W2dPage page;
+  for (const auto& [name, bytes] : ReadDwfPackage(ReadWholeFile(dwfPath)).entries) {
+    if (name.ends_with(".w2d")) page = ReadW2d(bytes);
+  }
+  std::map<std::string, W2dFont> fonts;
+  for (const W2dText& text : page.texts) fonts[text.text] = text.font;
+  ASSERT_EQ(fonts.size(), 2u);
+  EXPECT_EQ(fonts["Bearing housing"].name, "Liberation Sans");
+  EXPECT_EQ(fonts["Bearing housing"].height, 5087);  // 3.5 mm / 0.688
+  EXPECT_EQ(fonts["unknown face"].height, 4888);     // 3.5 mm / 0.716
+
+  const auto svgPath = folder / "faces.svg";
+  ASSERT_TRUE(PlotToFile(source, FrameSettings("None"), svgPath).written);
+  pugi::xml_document svg;
+  ASSERT_TRUE(svg.load_file(svgPath.c_str()));
+  std::map<std::string, double> sizes;
+  for (const pugi::xpath_node& text : svg.select_nodes("//text")) {
+    sizes[text.node().text().get()] = text.node().attribute("font-size").as_double();
+  }
+  ASSERT_EQ(sizes.size(), 2u);
+  EXPECT_NEAR(sizes["Bearing housing"], 3.5 / sans->CapHeightPerEm(), 1e-3);
+  EXPECT_NEAR(sizes["unknown face"], 3.5 / kCapHeightRatio, 1e-3);
 }
 
 TEST(W2dWriter, WritesArcsAndEllipsesByTheirAnglesAndFlattensWhatRoundsAway) {
