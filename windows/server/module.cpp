@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "windows/common/module_file.h"
+
 namespace korvelin::windows {
 namespace {
 
@@ -16,20 +18,7 @@ ITypeLib* g_typeLibrary = nullptr;
 HMODULE ModuleHandle() { return g_module; }
 void SetModuleHandle(HMODULE module) { g_module = module; }
 
-std::wstring ModulePath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    const DWORD length =
-        ::GetModuleFileNameW(g_module, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-  return {};
-}
+std::wstring ModulePath() { return ModuleFileName(g_module); }
 
 void AddModuleReference() { ++g_references; }
 void ReleaseModuleReference() { --g_references; }

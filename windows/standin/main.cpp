@@ -23,6 +23,7 @@
 #include <string>
 
 #include "windows/common/hresult.h"
+#include "windows/common/module_file.h"
 #include "windows/common/text.h"
 #include "windows/standin/object_model.h"
 
@@ -45,20 +46,7 @@ int Fail(const std::string& what) {
   return 1;
 }
 
-std::wstring ModulePath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    const DWORD length =
-        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-  return {};
-}
+std::wstring ModulePath() { return korvelin::windows::ModuleFileName(nullptr); }
 
 LONG SetValue(const std::wstring& key, const std::wstring& value) {
   HKEY handle = nullptr;
