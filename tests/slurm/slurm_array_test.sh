@@ -27,8 +27,17 @@ pids=()
 stop() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  if [ -f "$work/munged.pid" ]; then kill "$(cat "$work/munged.pid")" 2>/dev/null || true; fi
-  rm -rf "$work"
+  # munged is not our child: wait for it to go (it writes its seed file as it exits), so that
+  # removing the work folder does not race with it.
+  if [ -f "$work/munged.pid" ]; then
+    munged_pid=$(cat "$work/munged.pid")
+    kill "$munged_pid" 2>/dev/null || true
+    for _ in $(seq 1 100); do
+      kill -0 "$munged_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+  fi
+  rm -rf "$work" || { sleep 1; rm -rf "$work"; }
 }
 trap stop EXIT
 
