@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvelin::engine::fonts {
 
@@ -46,6 +47,14 @@ struct RunMetrics {
   double maxY = 0.0;
 };
 
+// A glyph point in units of the text height, from the pen's start on the baseline.
+struct StrokePoint {
+  double x = 0.0;
+  double y = 0.0;
+};
+// One pen-down polyline of a glyph.
+using GlyphStroke = std::vector<StrokePoint>;
+
 class Face {
  public:
   virtual ~Face() = default;
@@ -77,6 +86,15 @@ class Face {
   // The face's cap height per unit of its em height, for formats that size a text by its em
   // (an outline face's OS/2 cap height over its units per em); 0 for a face without an em.
   virtual double CapHeightPerEm() const { return 0.0; }
+  // True for a face drawn by its pen strokes (a shape font, the single-stroke substitute), which a
+  // plot draws as lines rather than as a run of text no viewer has the face of.
+  virtual bool HasStrokes() const { return false; }
+  // The pen-down polylines of `c` (of the stand-in glyph when the face lacks it); none for a face
+  // without strokes.
+  virtual std::vector<GlyphStroke> Strokes(char32_t c) const {
+    (void)c;
+    return {};
+  }
 
   // The metrics of UTF-8 `text`; a malformed byte measures as U+FFFD, so measuring never fails.
   RunMetrics Measure(std::string_view text) const;

@@ -302,6 +302,16 @@ class Pen {
     return box;
   }
 
+  // The pen-down polylines, in units of the text height.
+  std::vector<GlyphStroke> Strokes() const {
+    std::vector<GlyphStroke> strokes = strokes_;
+    const double above = defs_.above;
+    for (GlyphStroke& stroke : strokes) {
+      for (StrokePoint& p : stroke) p = {p.x / above, p.y / above};
+    }
+    return strokes;
+  }
+
  private:
   static double Signed(std::uint8_t b) { return b < 128 ? b : static_cast<double>(b) - 256.0; }
 
@@ -317,12 +327,21 @@ class Pen {
     max_.y = std::max(max_.y, p.y);
   }
 
+  // A pen-down segment: it continues the last polyline when it starts where that one ends.
+  void Draw(Point from, Point to) {
+    Mark(from);
+    Mark(to);
+    constexpr double kJoin = 1e-9;
+    if (strokes_.empty() || std::abs(strokes_.back().back().x - from.x) > kJoin ||
+        std::abs(strokes_.back().back().y - from.y) > kJoin) {
+      strokes_.push_back({{from.x, from.y}});
+    }
+    strokes_.back().push_back({to.x, to.y});
+  }
+
   void Move(double dx, double dy) {
     const Point to{at_.x + dx * scale_, at_.y + dy * scale_};
-    if (down_) {
-      Mark(at_);
-      Mark(to);
-    }
+    if (down_) Draw(at_, to);
     at_ = to;
   }
 
@@ -340,9 +359,12 @@ class Pen {
   // the pen ends at its end.
   void Arc(Point center, double radius, double a0, double sweep) {
     const int steps = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / kArcStep)));
-    for (int i = 0; i <= steps && down_; ++i) {
+    Point previous{center.x + radius * std::cos(a0), center.y + radius * std::sin(a0)};
+    for (int i = 1; i <= steps && down_; ++i) {
       const double a = a0 + sweep * i / steps;
-      Mark({center.x + radius * std::cos(a), center.y + radius * std::sin(a)});
+      const Point next{center.x + radius * std::cos(a), center.y + radius * std::sin(a)};
+      Draw(previous, next);
+      previous = next;
     }
     at_ = {center.x + radius * std::cos(a0 + sweep), center.y + radius * std::sin(a0 + sweep)};
   }
@@ -410,6 +432,7 @@ class Pen {
   bool ink_ = false;
   Point min_;
   Point max_;
+  std::vector<GlyphStroke> strokes_;  // in shape units
 };
 
 class ShapeFace final : public Face {
@@ -422,9 +445,17 @@ class ShapeFace final : public Face {
       Pen pen(defs, path);
       pen.Run(number, 0);
       glyphs_[number] = pen.Result();
+      strokes_[number] = pen.Strokes();
     }
     const auto question = glyphs_.find(kQuestionMark);
     if (question != glyphs_.end()) missing_ = question->second;
+  }
+
+  bool HasStrokes() const override { return true; }
+  std::vector<GlyphStroke> Strokes(char32_t c) const override {
+    auto it = strokes_.find(c);
+    if (it == strokes_.end()) it = strokes_.find(kQuestionMark);
+    return it == strokes_.end() ? std::vector<GlyphStroke>{} : it->second;
   }
 
   GlyphBox Glyph(char32_t c) const override {
@@ -437,6 +468,7 @@ class ShapeFace final : public Face {
  private:
   std::string bytes_;
   std::unordered_map<char32_t, GlyphBox> glyphs_;
+  std::unordered_map<char32_t, std::vector<GlyphStroke>> strokes_;
   GlyphBox missing_;
   double descent_ = 0.0;
 };
@@ -456,6 +488,10 @@ class BigFontFace final : public Face {
     return primary_.Kerning(left, right);
   }
   double Descent() const override { return primary_.Descent(); }
+  bool HasStrokes() const override { return primary_.HasStrokes(); }
+  std::vector<GlyphStroke> Strokes(char32_t c) const override {
+    return c >= 0x80 && bigFont_.Has(c) ? bigFont_.Strokes(c) : primary_.Strokes(c);
+  }
 
  private:
   const Face& primary_;

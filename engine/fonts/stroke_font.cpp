@@ -20,13 +20,16 @@ struct RawGlyph {
   double right = 0.0;
   bool ink = false;
   double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;  // y downwards, as the file has it
+  std::vector<GlyphStroke> strokes;                       // in file units, y downwards
 };
 
 class StrokeFace final : public Face {
  public:
-  StrokeFace(std::vector<GlyphBox> glyphs, double descent, const std::filesystem::path& path)
+  StrokeFace(std::vector<GlyphBox> glyphs, std::vector<std::vector<GlyphStroke>> strokes,
+             double descent, const std::filesystem::path& path)
       : Face("Hershey Roman Simplex", path, FaceKind::kStroke),
         glyphs_(std::move(glyphs)),
+        strokes_(std::move(strokes)),
         descent_(descent) {}
 
   GlyphBox Glyph(char32_t c) const override {
@@ -35,9 +38,15 @@ class StrokeFace final : public Face {
   }
   bool Has(char32_t c) const override { return c >= 0x20 && c - 0x20 < glyphs_.size(); }
   double Descent() const override { return descent_; }
+  bool HasStrokes() const override { return true; }
+  std::vector<GlyphStroke> Strokes(char32_t c) const override {
+    if (Has(c)) return strokes_[c - 0x20];
+    return Has(U'?') ? strokes_['?' - 0x20] : std::vector<GlyphStroke>{};
+  }
 
  private:
-  std::vector<GlyphBox> glyphs_;  // from U+0020
+  std::vector<GlyphBox> glyphs_;                   // from U+0020
+  std::vector<std::vector<GlyphStroke>> strokes_;  // from U+0020
   double descent_;
 };
 
@@ -85,10 +94,17 @@ std::unique_ptr<Face> ReadStrokeFont(std::string_view text, const std::filesyste
     RawGlyph glyph;
     glyph.left = joined[8] - 'R';
     glyph.right = joined[9] - 'R';
+    bool lifted = true;
     for (std::size_t i = 10; i + 1 < need; i += 2) {
-      if (joined[i] == ' ' && joined[i + 1] == 'R') continue;  // pen up
+      if (joined[i] == ' ' && joined[i + 1] == 'R') {  // pen up
+        lifted = true;
+        continue;
+      }
       const double x = joined[i] - 'R';
       const double y = joined[i + 1] - 'R';
+      if (lifted) glyph.strokes.emplace_back();
+      lifted = false;
+      glyph.strokes.back().push_back({x, y});
       if (!glyph.ink) {
         glyph.minX = glyph.maxX = x;
         glyph.minY = glyph.maxY = y;
@@ -113,8 +129,14 @@ std::unique_ptr<Face> ReadStrokeFont(std::string_view text, const std::filesyste
   const double cap = raw[kH].maxY - raw[kH].minY;
   std::vector<GlyphBox> glyphs;
   glyphs.reserve(raw.size());
+  std::vector<std::vector<GlyphStroke>> strokes;
+  strokes.reserve(raw.size());
   double lowest = 0.0;
-  for (const RawGlyph& g : raw) {
+  for (RawGlyph& g : raw) {
+    for (GlyphStroke& stroke : g.strokes) {
+      for (StrokePoint& p : stroke) p = {(p.x - g.left) / cap, (baseline - p.y) / cap};
+    }
+    strokes.push_back(std::move(g.strokes));
     GlyphBox box;
     box.advance = (g.right - g.left) / cap;
     box.ink = g.ink;
@@ -127,7 +149,7 @@ std::unique_ptr<Face> ReadStrokeFont(std::string_view text, const std::filesyste
     }
     glyphs.push_back(box);
   }
-  return std::make_unique<StrokeFace>(std::move(glyphs), -lowest, name);
+  return std::make_unique<StrokeFace>(std::move(glyphs), std::move(strokes), -lowest, name);
 }
 
 std::unique_ptr<Face> OpenStrokeFont(const std::filesystem::path& path) {

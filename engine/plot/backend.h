@@ -119,6 +119,9 @@ struct TextRun {
   // The cap height per em of that face, or kCapHeightRatio when it has none.
   double capHeightPerEm = kCapHeightRatio;
   Rgb colour;
+  // False for the run of a text drawn as its glyphs' strokes: the run is written so that a viewer
+  // finds and selects its string but does not paint it, the strokes showing the text.
+  bool painted = true;
 
   // The em height a format that sizes text by the em writes, so that capitals stand at height.
   double EmHeight() const { return height / capHeightPerEm; }

@@ -188,7 +188,8 @@ void DwfBackend::FilledPolygon(const std::vector<Ring>& rings, Rgb colour) {
 }
 
 void DwfBackend::Text(const TextRun& run) {
-  if (stream_ && !stream_->Text(run)) ++droppedTexts_;
+  // An unpainted run left out loses only its searchable copy: its strokes are drawn.
+  if (stream_ && !stream_->Text(run) && run.painted) ++droppedTexts_;
 }
 
 void DwfBackend::Image(const std::array<Vec2, 4>& corners, const std::string& path) {

@@ -5,10 +5,11 @@
 // millimetres, white; the stream's logical units are kW2dUnitsPerMm per millimetre, which the
 // descriptor's transform states, and its units opcode maps them to the drawing's coordinates in
 // millimetres. Primitives go on W2D layers named after the drawing layers, texts are text
-// opcodes, raster pictures image opcodes (see page_raster.h); a picture that cannot be read is
-// drawn as its outline and noted. The stream is deflated into the file as it is made, so memory
-// stays flat however large the plot; the file is bounded by `maxFileBytes`. Nothing appears at
-// the path before EndPage, and then the whole file at once. One page, one thread.
+// opcodes (an unpainted run with visibility off around it), raster pictures image opcodes (see
+// page_raster.h); a picture that cannot be read is drawn as its outline and noted. The stream is
+// deflated into the file as it is made, so memory stays flat however large the plot; the file is
+// bounded by `maxFileBytes`. Nothing appears at the path before EndPage, and then the whole file at
+// once. One page, one thread.
 #pragma once
 
 #include <filesystem>
@@ -59,7 +60,7 @@ class DwfBackend : public Backend {
   // Finishes the package and moves it into place. Throws PlotError when it cannot.
   void EndPage() override;
 
-  // Texts left out because their start lay outside the page.
+  // Painted texts left out because their start lay outside the page.
   int droppedTexts() const { return droppedTexts_; }
   // Pictures drawn as their outline, with the reason; one note per picture file.
   const std::vector<std::string>& notes() const { return notes_; }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <optional>
 
 #include "core/ascii_case.h"
+#include "core/utf8.h"
 #include "engine/fonts/face.h"
 #include "engine/geometry/curve_math.h"
 #include "engine/geometry/tessellate.h"
@@ -321,11 +323,12 @@ class FrontEnd {
 
   void DrawWorld(const Shape& shape, Rgb colour, double lineweightMm) {
     if (const auto* text = std::get_if<geometry::TextShape>(&shape)) {
-      Texts(geometry::LayoutText(*text), text->style, text->font != nullptr, colour);
+      Texts(geometry::LayoutText(*text), text->style, text->font != nullptr, colour, lineweightMm);
       return;
     }
     if (const auto* mtext = std::get_if<geometry::MTextShape>(&shape)) {
-      Texts(geometry::LayoutText(*mtext), mtext->style, mtext->font != nullptr, colour);
+      Texts(geometry::LayoutText(*mtext), mtext->style, mtext->font != nullptr, colour,
+            lineweightMm);
       return;
     }
     if (const auto* image = std::get_if<geometry::ImageShape>(&shape)) {
@@ -368,13 +371,18 @@ class FrontEnd {
 
   // `resolved`: the shape carries its style's face, so each run is named by the face it was
   // measured with (an inline font change's own); otherwise the source names the style's font.
+  // A line in a face drawn by strokes plots as those strokes, as a CAD plot draws it: no viewer
+  // has a shape font to draw a text run in. Its run follows unpainted, so that a viewer still
+  // finds and selects the string where the strokes stand.
   void Texts(const std::vector<geometry::TextLine>& lines, const std::string& style, bool resolved,
-             Rgb colour) {
+             Rgb colour, double lineweightMm) {
     for (const geometry::TextLine& line : lines) {
       if (line.text.empty()) continue;
       Box box;
       for (const Vec2& corner : geometry::TextLineCorners(line)) box.Extend(corner);
       if (!clip_.Intersects(box)) continue;
+      const bool stroked = resolved && line.face != nullptr && line.face->HasStrokes();
+      if (stroked) TextStrokes(line, colour, lineweightMm);
       TextRun run;
       run.text = line.text;
       run.position = Paper(line.anchor);
@@ -391,7 +399,45 @@ class FrontEnd {
         run.capHeightPerEm = line.face->CapHeightPerEm();
       }
       run.colour = colour;
+      run.painted = !stroked;
       backend_.Text(run);
+    }
+  }
+
+  // The glyphs' strokes, walked by advance and kerning as the measuring walks them, mapped from
+  // the glyph frame to the world as TextLineCorners maps the ink box.
+  void TextStrokes(const geometry::TextLine& line, Rgb colour, double lineweightMm) {
+    const fonts::Face& face = *line.face;
+    const double slant = std::tan(line.oblique * std::numbers::pi / 180.0);
+    const double sx = line.backward ? -1.0 : 1.0;
+    const double sy = line.upsideDown ? -1.0 : 1.0;
+    const double angle = line.rotation * std::numbers::pi / 180.0;
+    const Vec2 ex{std::cos(angle), std::sin(angle)};
+    const Vec2 ey{-ex.y, ex.x};
+    const double width = line.height * line.widthFactor;
+    double pen = 0.0;
+    char32_t previous = 0;
+    bool first = true;
+    std::vector<Vec2> points;
+    for (std::size_t pos = 0; pos < line.text.size();) {
+      const char32_t c = utf8::Next(line.text, pos);
+      if (!first) pen += face.Kerning(previous, c);
+      for (const fonts::GlyphStroke& stroke : face.Strokes(c)) {
+        if (stroke.size() < 2) continue;
+        points.clear();
+        for (const fonts::StrokePoint& p : stroke) {
+          const double gx = (pen + p.x) * width;
+          const double gy = p.y * line.height;
+          const double lx = sx * (gx + gy * slant);
+          const double ly = sy * gy;
+          points.push_back(
+              Vec2{line.start.x + ex.x * lx + ey.x * ly, line.start.y + ex.y * lx + ey.y * ly});
+        }
+        Stroke(points, colour, lineweightMm);
+      }
+      pen += face.Glyph(c).advance;
+      previous = c;
+      first = false;
     }
   }
 

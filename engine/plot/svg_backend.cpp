@@ -212,6 +212,9 @@ void SvgBackend::Text(const TextRun& run) {
   Number(run.EmHeight());
   out_ += "\" fill=\"";
   out_ += ColourText(run.colour);
+  // Fully transparent rather than fill="none": a viewer still hit-tests, finds and selects the
+  // text over its measured box, and paints nothing.
+  if (!run.painted) out_ += "\" fill-opacity=\"0";
   out_ += "\" text-anchor=\"";
   out_ += run.alignment == TextAlignment::kCenter  ? "middle"
           : run.alignment == TextAlignment::kRight ? "end"

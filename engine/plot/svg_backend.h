@@ -8,8 +8,9 @@
 // grouped by drawing layer: <g id="layer-N" class="layer"> with the layer's name as the group's
 // <title> (a layer met again later opens another group, id "layer-N-K"). Texts are <text> elements
 // placed by their own transform (baseline point, rotation, oblique, width factor, mirrors), sized
-// so that their cap height is the run's height and stretched to the run's model length; images are
-// <image> elements mapped onto their four corners. The document streams to its file as it is
+// so that their cap height is the run's height and stretched to the run's model length (an
+// unpainted run, whose text is drawn as strokes, with fill-opacity 0); images are <image> elements
+// mapped onto their four corners. The document streams to its file as it is
 // made, bounded by `maxFileBytes`, and appears at the path at EndPage. It is not a
 // print-quality renderer: fonts are whatever the viewer substitutes. One page, one thread.
 #pragma once

@@ -204,7 +204,10 @@ class W2dParser {
         fill_ = false;
         return;
       case 'V':
+        visible_ = true;
+        return;
       case 'v':
+        visible_ = false;
         return;
       case 'R': {
         W2dCurve curve;
@@ -245,6 +248,7 @@ class W2dParser {
     line.lineWeight = lineWeight_;
     line.filled = fill_;
     line.layer = layer_;
+    line.visible = visible_;
     page_.polylines.push_back(std::move(line));
   }
 
@@ -254,6 +258,7 @@ class W2dParser {
     curve.lineWeight = lineWeight_;
     curve.filled = fill_;
     curve.layer = layer_;
+    curve.visible = visible_;
     page_.curves.push_back(curve);
   }
 
@@ -304,6 +309,7 @@ class W2dParser {
     }
     image.data = HexData();
     image.layer = layer_;
+    image.visible = visible_;
     Geometry();
     return image;
   }
@@ -337,6 +343,7 @@ class W2dParser {
       contour.colour = colour_;
       contour.filled = fill_;
       contour.layer = layer_;
+      contour.visible = visible_;
       page_.contours.push_back(std::move(contour));
     } else if (name == "Viewport") {
       page_.viewports.push_back(String());
@@ -422,6 +429,7 @@ class W2dParser {
       text.font = font_;
       text.colour = colour_;
       text.layer = layer_;
+      text.visible = visible_;
       page_.texts.push_back(std::move(text));
     } else {
       FailAt(at, "an opcode this engine writes, not (" + name);
@@ -436,6 +444,7 @@ class W2dParser {
   bool colourSet_ = false;
   std::int64_t lineWeight_ = 0;
   bool fill_ = false;
+  bool visible_ = true;
   W2dFont font_;
   int layer_ = 0;
 };

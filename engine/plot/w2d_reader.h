@@ -41,6 +41,7 @@ struct W2dPolyline {
   std::int64_t lineWeight = 0;
   bool filled = false;  // drawn with fill on: a polygon without edge
   int layer = 0;        // 0 before any (Layer)
+  bool visible = true;  // drawn with visibility on
 };
 
 struct W2dContour {
@@ -48,6 +49,7 @@ struct W2dContour {
   Rgb colour;
   bool filled = false;
   int layer = 0;
+  bool visible = true;
 };
 
 struct W2dText {
@@ -56,6 +58,7 @@ struct W2dText {
   W2dFont font;
   Rgb colour;
   int layer = 0;
+  bool visible = true;  // false: written with visibility off, found and selected but not drawn
 };
 
 // A circle (R, (Circle ...)) or an ellipse (E, (Ellipse ...)), whole or an arc.
@@ -70,6 +73,7 @@ struct W2dCurve {
   std::int64_t lineWeight = 0;
   bool filled = false;
   int layer = 0;
+  bool visible = true;
 };
 
 struct W2dImage {
@@ -81,6 +85,7 @@ struct W2dImage {
   W2dPoint upperRight;
   std::string data;  // the encoded file's bytes
   int layer = 0;
+  bool visible = true;
 };
 
 // The units opcode: its label and its 4 x 4 matrix, row by row.

@@ -313,11 +313,13 @@ bool W2dWriter::Text(const TextRun& run) {
     out_ += font;
     font_ = std::move(font);
   }
+  if (!run.painted) out_ += "v\n";
   out_ += "(Text";
   Point(start);
   out_ += ' ';
   out_ += QuoteString(run.text);
   out_ += ")\n";
+  if (!run.painted) out_ += "V\n";
   Handout();
   return true;
 }

@@ -3,11 +3,12 @@
 // W2dWriter takes paper millimetres, maps them to logical units (kW2dUnitsPerMm per mm, rounded
 // once to the nearest integer, halves to even) and writes the plain-text opcodes: header, units,
 // layer, colour, line weight, fill on/off, polylines, circles, ellipses and their arcs, dots
-// (filled circles), contours, font and text, PNG and JPEG images (their bytes in hex), a page
-// viewport and the end mark. State opcodes are written only when the state changes, and always
-// before the first geometry that needs them (a reader's default colour is white). The text goes
-// to a sink in pieces as it grows when one is given, else it is kept for Finish. It is not a
-// general W2D toolkit: binary opcodes and the less common opcodes are not written. One thread.
+// (filled circles), contours, font and text (visibility off around an unpainted one), PNG and
+// JPEG images (their bytes in hex), a page viewport and the end mark. State opcodes are written
+// only when the state changes, and always before the first geometry that needs them (a reader's
+// default colour is white). The text goes to a sink in pieces as it grows when one is given, else
+// it is kept for Finish. It is not a general W2D toolkit: binary opcodes and the less common
+// opcodes are not written. One thread.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +54,9 @@ class W2dWriter {
   void FilledPolygon(const std::vector<Ring>& rings, Rgb colour);
   // Writes the font state and the text at the run's start point. A run whose start lies outside
   // the page is left out (logical coordinates cannot be negative) and returns false. A run
-  // mirrored both ways is written turned half a turn; one mirror alone is dropped.
+  // mirrored both ways is written turned half a turn; one mirror alone is dropped. An unpainted
+  // run is written with visibility off around it: a reader keeps the text for search and
+  // selection but renders nothing.
   bool Text(const TextRun& run);
 
   // Ends the stream and returns its text (what the sink has not had); the writer is then spent.

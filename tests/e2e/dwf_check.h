@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
+#include <memory>
+#include <numbers>
 #include <set>
 #include <string>
 
+#include "engine/fonts/stroke_font.h"
 #include "engine/plot/w2d_reader.h"
 #include "tests/e2e/e2e_support.h"
 
@@ -21,7 +26,71 @@ struct CheckedDwf {
   std::string source;        // the manifest's dwf:Source
 };
 
-// Checks `file` as a DWF 6 ePlot package of one page; every failed check is a test failure.
+// Checks that `text`, a run written with visibility off, is drawn as the strokes of `face`:
+// visible polylines on its layer in its colour lie inside its ink box as the face measures it,
+// and together they reach each side of that box. The run's cap height is its font height times
+// the cap height per em of a face without an em; it starts at its position.
+inline void ExpectDrawnAsStrokes(const engine::plot::W2dPage& page,
+                                 const engine::plot::W2dText& text,
+                                 const engine::fonts::Face& face) {
+  SCOPED_TRACE("the strokes of \"" + text.text + "\"");
+  EXPECT_EQ(text.font.oblique, 0);
+  const double height = static_cast<double>(text.font.height) * engine::plot::kCapHeightRatio;
+  const double width = height * static_cast<double>(text.font.widthScale) / 1024.0;
+  const double angle = static_cast<double>(text.font.rotation) * 2.0 * std::numbers::pi / 65536.0;
+  const engine::fonts::RunMetrics ink = face.Measure(text.text);
+  // Logical units lost to rounding: of each point, of the font height and of the width scale.
+  const double slackV = 2.0 + 1e-3 * height;
+  const double slackU = 2.0 + 1e-3 * height + std::abs(ink.maxX) * height / 1024.0;
+  constexpr double kFar = std::numeric_limits<double>::infinity();
+  double lowU = kFar, highU = -kFar, lowV = kFar, highV = -kFar;
+  int strokes = 0;
+  for (const engine::plot::W2dPolyline& line : page.polylines) {
+    if (!line.visible || line.filled || line.layer != text.layer || !(line.colour == text.colour)) {
+      continue;
+    }
+    bool inside = true;
+    double l = kFar, h = -kFar, b = kFar, t = -kFar;
+    for (const engine::plot::W2dPoint& p : line.points) {
+      const double dx = static_cast<double>(p.x - text.position.x);
+      const double dy = static_cast<double>(p.y - text.position.y);
+      const double u = dx * std::cos(angle) + dy * std::sin(angle);
+      const double v = -dx * std::sin(angle) + dy * std::cos(angle);
+      inside = inside && u >= ink.minX * width - slackU && u <= ink.maxX * width + slackU &&
+               v >= ink.minY * height - slackV && v <= ink.maxY * height + slackV;
+      l = std::min(l, u);
+      h = std::max(h, u);
+      b = std::min(b, v);
+      t = std::max(t, v);
+    }
+    if (!inside) continue;
+    ++strokes;
+    lowU = std::min(lowU, l);
+    highU = std::max(highU, h);
+    lowV = std::min(lowV, b);
+    highV = std::max(highV, t);
+  }
+  ASSERT_GT(strokes, 0);
+  EXPECT_NEAR(lowU, ink.minX * width, slackU);
+  EXPECT_NEAR(highU, ink.maxX * width, slackU);
+  EXPECT_NEAR(lowV, ink.minY * height, slackV);
+  EXPECT_NEAR(highV, ink.maxY * height, slackV);
+}
+
+// Every run of `page` written with visibility off is a text drawn as its strokes; the drawings
+// of these tests draw so only in the single-stroke substitute of their missing shape font.
+inline void ExpectUnpaintedTextsDrawnAsStrokes(const engine::plot::W2dPage& page) {
+  static const std::unique_ptr<engine::fonts::Face> substitute =
+      engine::fonts::OpenStrokeFont(engine::fonts::kStrokeSubstitutePath);
+  for (const engine::plot::W2dText& text : page.texts) {
+    if (text.visible) continue;
+    EXPECT_EQ(text.font.name, substitute->Name()) << text.text;
+    ExpectDrawnAsStrokes(page, text, *substitute);
+  }
+}
+
+// Checks `file` as a DWF 6 ePlot package of one page, and that each text drawn as strokes has
+// them; every failed check is a test failure.
 inline void CheckDwf(const std::filesystem::path& file, CheckedDwf& out) {
   SCOPED_TRACE(file.string());
   const std::string bytes = ReadBytes(file);
@@ -74,8 +143,10 @@ inline void CheckDwf(const std::filesystem::path& file, CheckedDwf& out) {
 
   ASSERT_NO_THROW(out.page = engine::plot::ReadW2d(stream));
   EXPECT_EQ(out.page.geometryBeforeColour, 0);
+  ExpectUnpaintedTextsDrawnAsStrokes(out.page);
 }
 
+// The strings of the page's texts, painted or not: what a viewer finds when searching.
 inline std::multiset<std::string> Texts(const engine::plot::W2dPage& page) {
   std::multiset<std::string> texts;
   for (const engine::plot::W2dText& text : page.texts) texts.insert(text.text);

@@ -18,11 +18,13 @@ namespace {
 
 using ::testing::IsSupersetOf;
 
-// A text of a plotted page with its start in paper millimetres, y up.
+// A text of a plotted page with its start in paper millimetres, y up; not painted when the text
+// is drawn as its strokes (which CheckDwf checks in a DWF).
 struct PlacedText {
   std::string text;
   double x = 0.0;
   double y = 0.0;
+  bool painted = true;
 };
 
 // The texts of an SVG page, from their translate() transforms (y turned back up).
@@ -38,7 +40,8 @@ std::vector<PlacedText> SvgTexts(const std::filesystem::path& file, double& widt
     const pugi::xml_node text = found.node();
     double x = 0.0, y = 0.0;
     std::sscanf(text.attribute("transform").value(), "translate(%lf,%lf)", &x, &y);
-    texts.push_back({text.child_value(), x, height - y});
+    texts.push_back({text.child_value(), x, height - y,
+                     std::string(text.attribute("fill-opacity").value()) != "0"});
   }
   return texts;
 }
@@ -51,7 +54,7 @@ std::vector<PlacedText> DwfTexts(const std::filesystem::path& file, double& widt
   std::vector<PlacedText> texts;
   for (const engine::plot::W2dText& text : dwf.page.texts) {
     texts.push_back({text.text, static_cast<double>(text.position.x) / 1000.0,
-                     static_cast<double>(text.position.y) / 1000.0});
+                     static_cast<double>(text.position.y) / 1000.0, text.visible});
   }
   return texts;
 }
@@ -81,8 +84,11 @@ TEST_F(PlotCommandTest, WindowOfTheExampleToEachOutputKind) {
     EXPECT_THAT(names, IsSupersetOf({"KV-1001-A", "Bearing housing", "S235JR", "1:2", "1/2",
                                      "Housing", "Hex screw M8x25", "ISO 4017"}));
     // Texts start where the drawing puts them: the TEXT's insertion point, and the first line of
-    // the MTEXT one character height below its top-left insertion point.
+    // the MTEXT one character height below its top-left insertion point. The texts in the
+    // Standard style's missing shape font are drawn as the substitute's strokes, their runs
+    // kept unpainted for search; the inline Arial one is a painted run.
     for (const PlacedText& text : texts) {
+      SCOPED_TRACE(text.text);
       if (text.text == "KV-1001-A") {
         EXPECT_NEAR(text.x, 355.0, 1e-3);
         EXPECT_NEAR(text.y, 16.0, 1e-3);
@@ -91,6 +97,7 @@ TEST_F(PlotCommandTest, WindowOfTheExampleToEachOutputKind) {
         EXPECT_NEAR(text.x, 292.0, 1e-3);
         EXPECT_NEAR(text.y, 34.5, 1e-3);
       }
+      EXPECT_EQ(text.painted, text.text == "Bearing housing");
     }
     // The A4 frame beside it is outside the window.
     EXPECT_EQ(names.count("KV-1002-B"), 0u);

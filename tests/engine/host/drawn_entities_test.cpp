@@ -12,6 +12,7 @@
 
 #include "engine/drawing/drawing.h"
 #include "engine/fonts/font_library.h"
+#include "engine/fonts/stroke_font.h"
 #include "engine/geometry/extents.h"
 #include "engine/geometry/text_metrics.h"
 #include "engine/host/drawing_plot_source.h"
@@ -118,7 +119,37 @@ TEST_F(DrawnEntitiesTest, InvisibleEntitiesAreNeitherSelectedNorPlotted) {
   EXPECT_THAT(Texts(backend), ElementsAre("Shown", "Seen"));
   ASSERT_EQ(backend.curves.size(), 1u);  // the unit circle of the visible reference
   EXPECT_DOUBLE_EQ(backend.curves[0].arc.majorRadius, 1.0);
-  EXPECT_THAT(backend.polylines, IsEmpty());
+  // The style's shape font is missing, so the visible texts are drawn as the strokes of the
+  // single-stroke substitute under unpainted runs. The polylines are those strokes and no more:
+  // as many as the two texts' glyphs have, each inside the ink box of one of them.
+  const auto face = fonts::OpenStrokeFont(fonts::kStrokeSubstitutePath);
+  std::size_t strokes = 0;
+  for (const plot::TextRun& run : backend.texts) {
+    EXPECT_FALSE(run.painted) << run.text;
+    for (const char c : run.text) {
+      for (const fonts::GlyphStroke& stroke : face->Strokes(static_cast<char32_t>(c))) {
+        if (stroke.size() >= 2) ++strokes;
+      }
+    }
+  }
+  EXPECT_EQ(backend.polylines.size(), strokes);
+  for (const plot::RecordingBackend::PolylineCall& polyline : backend.polylines) {
+    bool inBox = false;
+    for (const plot::TextRun& run : backend.texts) {
+      const fonts::RunMetrics ink = face->Measure(run.text);
+      const geometry::Vec2 start = run.Start();
+      constexpr double kSlack = 1e-9;
+      bool inside = run.rotation == 0.0;
+      for (const geometry::Vec2& p : polyline.points) {
+        const double u = (p.x - start.x) / (run.height * run.widthFactor);
+        const double v = (p.y - start.y) / run.height;
+        inside = inside && u >= ink.minX - kSlack && u <= ink.maxX + kSlack &&
+                 v >= ink.minY - kSlack && v <= ink.maxY + kSlack;
+      }
+      inBox = inBox || inside;
+    }
+    EXPECT_TRUE(inBox) << polyline.points.front().x << ", " << polyline.points.front().y;
+  }
 }
 
 // What object_coordinates.py prints for one entity: ezdxf's world box, or for a text the world

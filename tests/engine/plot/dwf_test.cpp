@@ -4,14 +4,19 @@
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 
+#include "../fonts/shape_font_writer.h"
 #include "engine/fonts/outline_face.h"
+#include "engine/fonts/shape_font.h"
+#include "engine/geometry/text_metrics.h"
 #include "engine/plot/dwf_backend.h"
 #include "engine/plot/dwf_metadata.h"
 #include "engine/plot/plot_error.h"
@@ -435,6 +440,133 @@ TEST(Plot, SizesEachTextByTheCapHeightOfTheFaceItWasMeasuredWith) {
   ASSERT_EQ(sizes.size(), 2u);
   EXPECT_NEAR(sizes["Bearing housing"], 3.5 / sans->CapHeightPerEm(), 1e-3);
   EXPECT_NEAR(sizes["unknown face"], 3.5 / kCapHeightRatio, 1e-3);
+}
+
+// Whether (x, y) lies inside the parallelogram `corners` (counterclockwise), within `slack`.
+bool Inside(const std::vector<geometry::Vec2>& corners, double x, double y, double slack) {
+  for (std::size_t k = 0; k < corners.size(); ++k) {
+    const geometry::Vec2 a = corners[k];
+    const geometry::Vec2 b = corners[(k + 1) % corners.size()];
+    const double cross = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+    if (cross < -slack * std::hypot(b.x - a.x, b.y - a.y)) return false;
+  }
+  return true;
+}
+
+TEST(Plot, DrawsShapeFontTextsAsTheirStrokesUnderAnUnpaintedSearchableRun) {
+  // Capitals are the box x 1..7, y 0..10 of an above height of 10, advancing 8.
+  using fonts::testing::Codes;
+  const Codes capital = {2, 8, 1, 0, 1, 0xA4, 0x60, 0xAC, 0x68, 2, 8, 7, 0, 0};
+  const auto shx = fonts::ReadShapeFont(
+      fonts::testing::ShapesFont({{'A', capital}, {'B', capital}, {'?', capital}}, 10, 3),
+      "test.shx");
+  const auto sans =
+      fonts::OpenOutlineFace("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+  FakePlotSource source;
+  geometry::TextShape stroked;
+  stroked.text = "AB";
+  stroked.insert = {1100, 2100, 0};
+  stroked.height = 5;
+  stroked.widthFactor = 0.8;
+  stroked.rotation = 30;
+  stroked.oblique = 15;
+  stroked.font = shx.get();
+  source.Add(stroked, "TITLE");
+  geometry::TextShape outline = stroked;
+  outline.text = "Bearing housing";
+  outline.insert.y = 2150;
+  outline.font = sans.get();
+  source.Add(outline, "TITLE");
+  // The measured ink box of the stroked text, in paper mm (the window's corner 1000, 2000 is the
+  // page's origin).
+  const geometry::TextLine line = geometry::LayoutText(stroked).at(0);
+  std::vector<geometry::Vec2> ink = geometry::TextLineCorners(line);
+  ASSERT_EQ(ink.size(), 4u);
+  for (geometry::Vec2& corner : ink) corner = {corner.x - 1000.0, corner.y - 2000.0};
+  ScratchFolder folder;
+
+  // DWF: the strokes are visible polylines; the stroked text's run follows with visibility off.
+  const auto dwfPath = folder / "strokes.dwf";
+  ASSERT_TRUE(PlotToFile(source, FrameSettings(), dwfPath).written);
+  W2dPage page;
+  for (const auto& [name, bytes] : ReadDwfPackage(ReadWholeFile(dwfPath)).entries) {
+    if (name.ends_with(".w2d")) page = ReadW2d(bytes);
+  }
+  ASSERT_EQ(page.texts.size(), 2u);
+  const W2dText& searchable = page.texts[0];
+  EXPECT_EQ(searchable.text, "AB");
+  EXPECT_FALSE(searchable.visible);
+  EXPECT_EQ(page.layers.at(searchable.layer), "TITLE");
+  EXPECT_EQ(page.texts[1].text, "Bearing housing");
+  EXPECT_TRUE(page.texts[1].visible);
+  // Two closed boxes, one per glyph, on the text's layer in its colour, inside the ink box.
+  ASSERT_EQ(page.polylines.size(), 2u);
+  for (const W2dPolyline& glyph : page.polylines) {
+    EXPECT_TRUE(glyph.visible);
+    EXPECT_EQ(glyph.layer, searchable.layer);
+    EXPECT_EQ(glyph.colour, searchable.colour);
+    ASSERT_EQ(glyph.points.size(), 5u);
+    EXPECT_EQ(glyph.points.front(), glyph.points.back());
+    for (const W2dPoint& p : glyph.points) {
+      EXPECT_TRUE(Inside(ink, p.x / 1000.0, p.y / 1000.0, 0.001)) << p.x << ", " << p.y;
+    }
+  }
+  // The first glyph's corners lie on the ink box's left edge.
+  const W2dPoint corner = page.polylines[0].points[0];
+  EXPECT_NEAR(corner.x / 1000.0, ink[0].x, 0.002);
+  EXPECT_NEAR(corner.y / 1000.0, ink[0].y, 0.002);
+
+  // SVG: the same strokes as polylines, and the stroked text's run filled fully transparent over
+  // its measured length.
+  const auto svgPath = folder / "strokes.svg";
+  ASSERT_TRUE(PlotToFile(source, FrameSettings("None"), svgPath).written);
+  pugi::xml_document svg;
+  ASSERT_TRUE(svg.load_file(svgPath.c_str()));
+  const pugi::xml_node ab = svg.select_node("//text[text()='AB']").node();
+  ASSERT_TRUE(ab);
+  EXPECT_STREQ(ab.attribute("fill-opacity").value(), "0");
+  EXPECT_NEAR(ab.attribute("textLength").as_double() * stroked.widthFactor, line.advance, 1e-9);
+  EXPECT_STREQ(ab.parent().child("title").text().get(), "TITLE");
+  const pugi::xml_node housing = svg.select_node("//text[text()='Bearing housing']").node();
+  ASSERT_TRUE(housing);
+  EXPECT_FALSE(housing.attribute("fill-opacity"));
+  const pugi::xpath_node_set glyphs = svg.select_nodes("//polyline");
+  ASSERT_EQ(glyphs.size(), 2u);
+  for (const pugi::xpath_node& glyph : glyphs) {
+    EXPECT_STREQ(glyph.node().attribute("stroke").value(), ab.attribute("fill").value());
+    EXPECT_EQ(glyph.node().parent(), ab.parent());
+    std::istringstream points(glyph.node().attribute("points").value());
+    double x = 0.0, y = 0.0;
+    char comma = 0;
+    int count = 0;
+    while (points >> x >> comma >> y) {
+      ++count;
+      EXPECT_TRUE(Inside(ink, x, 297.0 - y, 0.001)) << x << ", " << y;
+    }
+    EXPECT_EQ(count, 5);
+  }
+}
+
+TEST(W2dWriter, WritesAnUnpaintedRunWithVisibilityOffAroundItAlone) {
+  W2dWriter writer(100, 100);
+  TextRun run;
+  run.text = "KV-1001-A";
+  run.position = {10, 10};
+  run.painted = false;
+  ASSERT_TRUE(writer.Text(run));
+  const Vec2 line[2] = {{10, 10}, {20, 10}};
+  writer.Polyline(line, Rgb{}, 0.0);
+  run.text = "shown";
+  run.painted = true;
+  ASSERT_TRUE(writer.Text(run));
+  const std::string stream = writer.Finish();
+  EXPECT_THAT(stream, HasSubstr("v\n(Text 10000,10000 'KV-1001-A')\nV\n"));
+  const W2dPage page = ReadW2d(stream);
+  ASSERT_EQ(page.texts.size(), 2u);
+  EXPECT_FALSE(page.texts[0].visible);
+  EXPECT_TRUE(page.texts[1].visible);
+  ASSERT_EQ(page.polylines.size(), 1u);
+  EXPECT_TRUE(page.polylines[0].visible);
 }
 
 TEST(W2dWriter, WritesArcsAndEllipsesByTheirAnglesAndFlattensWhatRoundsAway) {

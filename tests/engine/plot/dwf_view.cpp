@@ -1,7 +1,9 @@
 // korvelin_dwf_view DWF SVG: draws what the strict DWF/W2D reader reads from a plotted package
 // as an SVG page, for looking at DWF plots by eye (docs/visual-checks.md). Lines, areas, curves
 // and texts as the reader returns them; a text's font height taken as the face's em height, as
-// a DWF viewer takes it; images from the bytes the stream carries. Prints what it read.
+// a DWF viewer takes it; images from the bytes the stream carries. What the stream writes with
+// visibility off is not painted (a text so written stays in the SVG, fully transparent, for
+// search). Prints what it read.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -91,18 +93,21 @@ int main(int argc, char** argv) {
         << height << "mm\" viewBox=\"0 0 " << width << ' ' << height << "\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
     for (const auto& polyline : page.polylines) {
+      if (!polyline.visible) continue;
       out << "<polyline fill=\"" << (polyline.filled ? Colour(polyline.colour) : "none")
           << "\" stroke=\"" << Colour(polyline.colour) << "\" stroke-width=\"0.1\" points=\"";
       for (const auto& p : polyline.points) out << p.x / 1000.0 << ',' << y(p.y) << ' ';
       out << "\"/>\n";
     }
     for (const auto& curve : page.curves) {
+      if (!curve.visible) continue;
       out << "<ellipse fill=\"none\" stroke=\"" << Colour(curve.colour)
           << "\" stroke-width=\"0.1\" cx=\"" << curve.center.x / 1000.0 << "\" cy=\""
           << y(curve.center.y) << "\" rx=\"" << curve.major / 1000.0 << "\" ry=\""
           << curve.minor / 1000.0 << "\"/>\n";
     }
     for (const auto& image : page.images) {
+      if (!image.visible) continue;
       const std::string mime = image.format == "PNG" ? "image/png" : "image/jpeg";
       out << "<image preserveAspectRatio=\"none\" x=\"" << image.lowerLeft.x / 1000.0 << "\" y=\""
           << y(image.upperRight.y) << "\" width=\""
@@ -114,9 +119,10 @@ int main(int argc, char** argv) {
       const double degrees = text.font.rotation * 360.0 / 65536.0;
       out << "<text font-family=\"" << Escaped(text.font.name) << "\" font-size=\""
           << text.font.height / 1000.0 << "\" fill=\"" << Colour(text.colour)
-          << "\" transform=\"translate(" << text.position.x / 1000.0 << ',' << y(text.position.y)
-          << ") rotate(" << -degrees << ") scale(" << text.font.widthScale / 1024.0 << ",1)\">"
-          << Escaped(text.text) << "</text>\n";
+          << (text.visible ? "" : "\" fill-opacity=\"0") << "\" transform=\"translate("
+          << text.position.x / 1000.0 << ',' << y(text.position.y) << ") rotate(" << -degrees
+          << ") scale(" << text.font.widthScale / 1024.0 << ",1)\">" << Escaped(text.text)
+          << "</text>\n";
     }
     out << "</svg>\n";
     std::cout << "polylines " << page.polylines.size() << ", curves " << page.curves.size()
@@ -137,7 +143,8 @@ int main(int argc, char** argv) {
     for (const auto& text : page.texts) {
       std::cout << "text '" << text.text << "' at " << text.position.x / 1000.0 << ','
                 << text.position.y / 1000.0 << " font " << text.font.name << " height "
-                << text.font.height / 1000.0 << " mm\n";
+                << text.font.height / 1000.0 << " mm" << (text.visible ? "" : ", not painted")
+                << '\n';
     }
     return 0;
   } catch (const std::exception& error) {
