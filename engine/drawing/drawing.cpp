@@ -141,6 +141,10 @@ std::string Drawing::EntityType(EntityId id) const { return entities_.Type(id); 
 
 std::string Drawing::EntityLayer(EntityId id) const { return entities_.Layer(id); }
 
+std::string Drawing::EntityObjectName(EntityId id) const { return entities_.ObjectName(id); }
+
+std::optional<std::string> Drawing::EntityText(EntityId id) const { return entities_.Text(id); }
+
 const Entity* Drawing::FindEntity(std::uint64_t handle) const {
   EntityId id = FindEntityId(handle);
   return id == kNoEntity ? nullptr : &GetEntity(id);

@@ -133,6 +133,12 @@ class Drawing {
   // as no thread calls anything that decodes or edits. Throw like GetEntity.
   std::string EntityType(EntityId id) const;
   std::string EntityLayer(EntityId id) const;
+  // The host's name and the text of entity `id` (std::nullopt for a type without text), the
+  // same as GetEntity(id).objectName and .text, read from its tags without decoding and keeping
+  // the whole entity: what reading the texts of a window asks of each entity in it. Throw like
+  // GetEntity.
+  std::string EntityObjectName(EntityId id) const;
+  std::optional<std::string> EntityText(EntityId id) const;
   // nullptr when no entity has the handle.
   const Entity* FindEntity(std::uint64_t handle) const;
   EntityId FindEntityId(std::uint64_t handle) const;  // kNoEntity when absent

@@ -163,6 +163,22 @@ void DecodeEntity(const dxf::DxfFile& file, std::span<const TagValue> tags,
   entity.shape = ShapeOf(file, f, type, entity.text, followerTags, imagePath);
 }
 
+std::string DecodeEntityObjectName(const dxf::DxfFile& file, dxf::TagRange tags) {
+  if (tags.Empty()) return ObjectNameOf(nullptr, std::string_view(), TagFields(file, tags));
+  const std::string dxfType = file.Text(tags.begin);
+  const EntityType* type = FindEntityType(dxfType);
+  // Most types have one name whatever their fields: their tags need not be looked at.
+  if (type != nullptr && type->objectNameOf == nullptr) return std::string(type->objectName);
+  return ObjectNameOf(type, dxfType, TagFields(file, tags));
+}
+
+std::optional<std::string> DecodeEntityText(const dxf::DxfFile& file, dxf::TagRange tags) {
+  if (tags.Empty()) return std::nullopt;
+  const EntityType* type = FindEntityType(file.Text(tags.begin));
+  if (type == nullptr || type->text == TextKind::kNone) return std::nullopt;
+  return TextOf(TagFields(file, tags), type);
+}
+
 geometry::Shape DecodeEntityShape(const dxf::DxfFile& file, dxf::TagRange tags,
                                   std::span<const std::vector<TagValue>> followerTags,
                                   const ImagePathLookup& imagePath) {

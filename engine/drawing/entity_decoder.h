@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +35,13 @@ void DecodeEntity(const dxf::DxfFile& file, std::span<const dxf::TagValue> tags,
 // layer, hyperlink): what extents need. Throws dxf::DxfError for the same bad numbers of the
 // entity's own fields as DecodeEntity, so an entity is refused alike by either.
 // `tags` are the entity's own tags in the file, read in place.
+// The name DecodeEntity would give `entity.objectName`, and its text (`entity.text` when
+// `entity.hasText`, std::nullopt for a type without text), read from the entity's own tags in
+// place without the rest of the record: what a window reading asks of every entity it meets.
+// Throw dxf::DxfError for a bad number among the fields they read.
+std::string DecodeEntityObjectName(const dxf::DxfFile& file, dxf::TagRange tags);
+std::optional<std::string> DecodeEntityText(const dxf::DxfFile& file, dxf::TagRange tags);
+
 geometry::Shape DecodeEntityShape(const dxf::DxfFile& file, dxf::TagRange tags,
                                   std::span<const std::vector<dxf::TagValue>> followerTags,
                                   const ImagePathLookup& imagePath);

@@ -155,6 +155,19 @@ std::string EntityStore::Layer(EntityId id) const {
   return i == dxf::kNoTag ? std::string("0") : entity_fields::kLayer.At(file_, i);
 }
 
+std::string EntityStore::ObjectName(EntityId id) const {
+  if (id >= sources_.size() || slots_[id] != kNoEntity) return Get(id).objectName;
+  return DecodeEntityObjectName(file_, sources_[id]->tags);
+}
+
+std::optional<std::string> EntityStore::Text(EntityId id) const {
+  if (id >= sources_.size() || slots_[id] != kNoEntity) {
+    const Entity& e = Get(id);
+    return e.hasText ? std::optional<std::string>(e.text) : std::nullopt;
+  }
+  return DecodeEntityText(file_, sources_[id]->tags);
+}
+
 EntityId EntityStore::FindId(std::uint64_t handle) const {
   if (auto it = addedByHandle_.find(handle); it != addedByHandle_.end()) return it->second;
   auto it =

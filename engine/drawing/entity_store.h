@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -81,6 +82,10 @@ class EntityStore {
   const Entity& Get(EntityId id) const;
   std::string Type(EntityId id) const;
   std::string Layer(EntityId id) const;
+  // The host's name and the text (std::nullopt for a type without text), as Get(id) has them,
+  // read from the tags of an entity not kept yet without decoding or keeping it.
+  std::string ObjectName(EntityId id) const;
+  std::optional<std::string> Text(EntityId id) const;
   EntityId FindId(std::uint64_t handle) const;  // kNoEntity when absent
   // The shape of `id`: the kept entity's, else decoded alone into `scratch`.
   const geometry::Shape& ShapeOf(EntityId id, geometry::Shape& scratch) const;

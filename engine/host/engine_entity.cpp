@@ -1,6 +1,7 @@
 #include "engine/host/engine_entity.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -73,19 +74,27 @@ geometry::Vec3 TurnVector(const geometry::Vec3& v, double angle) {
 
 double Length(const geometry::Vec3& v) { return std::hypot(v.x, v.y, v.z); }
 
+// The name and the text are read from the entity's tags without decoding the whole entity, as a
+// window reading asks them of every entity in the window; the other members decode it and keep
+// it. The name is the entity's type, fixed for its life: it is read once, when the object is made.
 class EngineEntity : public virtual host::AcadEntity {
  public:
-  EngineEntity(std::shared_ptr<DocumentState> document, drawing::EntityId id)
-      : document_(std::move(document)), id_(id) {}
+  EngineEntity(std::shared_ptr<DocumentState> document, drawing::EntityId id,
+               std::string objectName)
+      : document_(std::move(document)), id_(id), objectName_(std::move(objectName)) {}
 
-  std::string ObjectName() const override { return Get("AcadEntity.ObjectName").objectName; }
+  std::string ObjectName() const override {
+    document_->Live("AcadEntity.ObjectName");
+    return objectName_;
+  }
 
   std::string TextString() const override {
-    const drawing::Entity& entity = Get("AcadEntity.TextString");
-    if (!entity.hasText) {
-      throw host::HostError("AcadEntity.TextString: " + entity.objectName + " has no text string");
-    }
-    return entity.text;
+    constexpr std::string_view kMember = "AcadEntity.TextString";
+    std::optional<std::string> text =
+        HostCall(kMember, [&] { return document_->Live(kMember).EntityText(id_); });
+    if (!text)
+      throw host::HostError("AcadEntity.TextString: " + objectName_ + " has no text string");
+    return std::move(*text);
   }
 
   std::shared_ptr<host::AcadHyperlinks> Hyperlinks() const override {
@@ -131,6 +140,7 @@ class EngineEntity : public virtual host::AcadEntity {
 
   std::shared_ptr<DocumentState> document_;
   drawing::EntityId id_;
+  std::string objectName_;
 };
 
 class EngineBlockReference : public EngineEntity, public host::AcadBlockReference {
@@ -198,28 +208,37 @@ class EngineRasterImage : public EngineEntity, public host::AcadRasterImage {
 
 }  // namespace
 
+namespace {
+
+std::string ObjectNameOf(DocumentState& document, drawing::EntityId id) {
+  return HostCall("AcadEntity", [&] { return document.Live("AcadEntity").EntityObjectName(id); });
+}
+
+}  // namespace
+
 std::shared_ptr<host::AcadEntity> MakeEntity(std::shared_ptr<DocumentState> document,
                                              drawing::EntityId id) {
-  const std::string objectName =
-      HostCall("AcadEntity", [&] { return document->Live("AcadEntity").GetEntity(id).objectName; });
+  std::string objectName = ObjectNameOf(*document, id);
   if (objectName == "AcDbBlockReference" || objectName == "AcDbMInsertBlock") {
-    return std::make_shared<EngineBlockReference>(std::move(document), id);
+    return std::make_shared<EngineBlockReference>(std::move(document), id, std::move(objectName));
   }
-  if (objectName == "AcDbMText") return std::make_shared<EngineMText>(std::move(document), id);
+  if (objectName == "AcDbMText") {
+    return std::make_shared<EngineMText>(std::move(document), id, std::move(objectName));
+  }
   if (objectName == "AcDbRasterImage") {
-    return std::make_shared<EngineRasterImage>(std::move(document), id);
+    return std::make_shared<EngineRasterImage>(std::move(document), id, std::move(objectName));
   }
-  return std::make_shared<EngineEntity>(std::move(document), id);
+  return std::make_shared<EngineEntity>(std::move(document), id, std::move(objectName));
 }
 
 std::shared_ptr<host::AcadMText> MakeMText(std::shared_ptr<DocumentState> document,
                                            drawing::EntityId id) {
-  return std::make_shared<EngineMText>(std::move(document), id);
+  return std::make_shared<EngineMText>(std::move(document), id, "AcDbMText");
 }
 
 std::shared_ptr<host::AcadRasterImage> MakeRasterImage(std::shared_ptr<DocumentState> document,
                                                        drawing::EntityId id) {
-  return std::make_shared<EngineRasterImage>(std::move(document), id);
+  return std::make_shared<EngineRasterImage>(std::move(document), id, "AcDbRasterImage");
 }
 
 }  // namespace korvelin::engine

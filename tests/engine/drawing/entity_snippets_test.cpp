@@ -169,8 +169,13 @@ TEST(EntitySnippets, DecodeMeasureAndTessellateEveryEntityType) {
     auto d = Drawing::FromBytes(DrawingWith(c.version, c.entity), std::string(c.name) + ".dxf");
     ASSERT_FALSE(d->ModelSpace().entities.empty());
     const EntityId id = d->ModelSpace().entities.front();
+    // The name and text read from the tags, before the entity is decoded, are the decoded ones.
+    const std::string nameFromTags = d->EntityObjectName(id);
+    const std::optional<std::string> textFromTags = d->EntityText(id);
     const Entity& e = d->GetEntity(id);
     EXPECT_EQ(e.objectName, c.objectName);
+    EXPECT_EQ(nameFromTags, e.objectName);
+    EXPECT_EQ(textFromTags, e.hasText ? std::optional<std::string>(e.text) : std::nullopt);
     EXPECT_TRUE(c.kind(e.shape)) << "shape kind index " << e.shape.index();
 
     const Box box = d->Extents(id);
