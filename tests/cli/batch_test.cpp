@@ -18,8 +18,8 @@ namespace korvelin::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using korvelin::testing::Lines;
 using korvelin::testing::ReadBytes;
+using korvelin::testing::SplitLines;
 using korvelin::testing::WriteBytes;
 using ::testing::HasSubstr;
 
@@ -54,7 +54,7 @@ class BatchTest : public ::testing::Test {
   std::map<std::string, nlohmann::json> Log(const std::string& name, int* lines = nullptr) {
     std::map<std::string, nlohmann::json> entries;
     int count = 0;
-    for (const std::string& line : Lines(ReadBytes(folder_ / name))) {
+    for (const std::string& line : SplitLines(ReadBytes(folder_ / name))) {
       const auto entry = nlohmann::json::parse(line);
       entries[fs::path(entry["path"].get<std::string>()).filename().string()] = entry;
       ++count;
@@ -100,7 +100,7 @@ TEST_F(BatchTest, GoodDrawingsAreDoneAndLoggedAndTheTruncatedOneFailsAlone) {
     EXPECT_EQ(result.filename(), name + ".result.xml");
     EXPECT_EQ(ReadBytes(result), expected) << name;
   }
-  const auto csv = Lines(ReadBytes(folder_ / "summary.csv"));
+  const auto csv = SplitLines(ReadBytes(folder_ / "summary.csv"));
   ASSERT_EQ(csv.size(), static_cast<std::size_t>(kGoodDrawings + 2));
   EXPECT_THAT(csv[0], HasSubstr("path,size,frames_found"));
 }
@@ -119,7 +119,7 @@ TEST_F(BatchTest, ResumeRunsNothingAgainThatIsDoneAndUnchanged) {
   Log("log.jsonl", &lines);
   EXPECT_EQ(lines, kGoodDrawings);  // nothing appended
   EXPECT_EQ(fs::last_write_time(result), written);
-  for (const std::string& line : Lines(ReadBytes(folder_ / "again.csv"))) {
+  for (const std::string& line : SplitLines(ReadBytes(folder_ / "again.csv"))) {
     if (!line.starts_with("path,")) {
       EXPECT_THAT(line, HasSubstr(",skipped,"));
     }

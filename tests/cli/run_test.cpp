@@ -18,8 +18,8 @@
 namespace korvelin::cli {
 namespace {
 
-using korvelin::testing::Lines;
 using korvelin::testing::ReadBytes;
+using korvelin::testing::SplitLines;
 
 using ::testing::AllOf;
 using ::testing::AnyOf;
@@ -107,7 +107,7 @@ TEST_F(RunTest, ResultGoesToStandardOutputOrToTheOutputFile) {
 TEST_F(RunTest, EventFileHasOneTabSeparatedLinePerEvent) {
   ASSERT_EQ(Run("run example.dxf --config PickConfig.xml --pick --events events.txt"), 0)
       << stderr_;
-  const std::vector<std::string> lines = Lines(ReadBytes(folder_ / "events.txt"));
+  const std::vector<std::string> lines = SplitLines(ReadBytes(folder_ / "events.txt"));
   ASSERT_FALSE(lines.empty());
   // Three entities on the frame layer: two frames and a line.
   EXPECT_EQ(lines.front(), "OnBeginScan\t3");
@@ -120,13 +120,13 @@ TEST_F(RunTest, EventFileHasOneTabSeparatedLinePerEvent) {
   EXPECT_THAT(lines, Contains("OnScan\t3\t3"));
   // Not a terminal: no progress, only the one report of each font the example's styles name
   // and Debian lacks.
-  for (const std::string& line : Lines(stderr_)) {
+  for (const std::string& line : SplitLines(stderr_)) {
     EXPECT_THAT(line, StartsWith("Font substitution: "));
   }
 
   // "-" sends the events to standard error, the result still to standard output.
   ASSERT_EQ(Run("run example.dxf --config PickConfig.xml --events -"), 0);
-  EXPECT_THAT(Lines(stderr_), Contains("OnBeginScan\t3"));
+  EXPECT_THAT(SplitLines(stderr_), Contains("OnBeginScan\t3"));
   EXPECT_THAT(stdout_, StartsWith("<PickResult>"));
 }
 
@@ -137,7 +137,7 @@ TEST_F(RunTest, SigningSavesTheDrawingAndHandsBackTheSignString) {
                 "--events events.txt"),
             0)
       << stderr_;
-  const std::vector<std::string> lines = Lines(ReadBytes(folder_ / "events.txt"));
+  const std::vector<std::string> lines = SplitLines(ReadBytes(folder_ / "events.txt"));
   EXPECT_THAT(lines, Contains("OnBeginSign\t2\tApprover,C. Ames,Approver,Approved by,C. Ames"));
   EXPECT_THAT(stdout_, AllOf(HasSubstr("Name=\"Designer\" Title=\"Designed by\" "
                                        "Value=\"A. Novak\""),

@@ -20,8 +20,8 @@
 namespace korvelin::e2e {
 
 using testing::CommandLines;
-using testing::Lines;
 using testing::ReadBytes;
+using testing::SplitLines;
 using testing::WriteBytes;
 
 inline std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }

@@ -135,7 +135,7 @@ TEST_F(SplitRunTest, EveryFrameIsPlottedToItsOwnValidDwfBesideTheDrawing) {
   }
   EXPECT_EQ(std::set<std::string>(onDisk.begin(), onDisk.end()),
             std::set<std::string>(files.begin(), files.end()));
-  const std::vector<std::string> events = Lines(ReadBytes(folder_ / "events.txt"));
+  const std::vector<std::string> events = SplitLines(ReadBytes(folder_ / "events.txt"));
   for (const std::string& file : files) {
     EXPECT_THAT(events, Contains("OnBeginSplit\t" + file));
   }

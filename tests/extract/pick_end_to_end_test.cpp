@@ -21,8 +21,8 @@
 namespace korvelin {
 namespace {
 
-using korvelin::testing::Lines;
 using korvelin::testing::ReadBytes;
+using korvelin::testing::SplitLines;
 
 namespace fs = std::filesystem;
 
@@ -40,7 +40,7 @@ class PickEndToEnd : public ::testing::Test {
     const int status = std::system(command.c_str());
     exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result_.LoadXml(ReadBytes(work_ / "result.xml"));
-    events_ = Lines(ReadBytes(work_ / "events.txt"));
+    events_ = SplitLines(ReadBytes(work_ / "events.txt"));
     testing::ExpectStrictXml(ReadBytes(work_ / "result.xml"), "the result");
     testing::ExpectEventArgumentsStrictXml(ReadBytes(work_ / "events.txt"), "the event file");
     errors_ = ReadBytes(work_ / "errors.txt");

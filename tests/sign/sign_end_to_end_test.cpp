@@ -23,8 +23,8 @@
 namespace korvelin {
 namespace {
 
-using korvelin::testing::Lines;
 using korvelin::testing::ReadBytes;
+using korvelin::testing::SplitLines;
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -55,7 +55,7 @@ class SignEndToEnd : public ::testing::Test {
     const std::string read = std::string("/usr/bin/python3 '") + KORVELIN_READ_SIGNS + "' '" +
                              drawing + "' >'" + (work_ / "saved.txt").string() + "' 2>&1";
     readExitCode_ = ExitCode(std::system(read.c_str()));
-    saved_ = Lines(ReadBytes(work_ / "saved.txt"));
+    saved_ = SplitLines(ReadBytes(work_ / "saved.txt"));
   }
   static void TearDownTestSuite() { fs::remove_all(work_); }
 

@@ -32,7 +32,7 @@ inline void WriteBytes(const std::filesystem::path& file, const std::string& byt
   out << bytes;
 }
 
-inline std::vector<std::string> Lines(const std::string& text) {
+inline std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -47,7 +47,7 @@ inline std::vector<std::string> CommandLines(const std::string& command) {
     char buffer[4096];
     while (std::fgets(buffer, sizeof buffer, pipe.get())) text += buffer;
   }
-  return Lines(text);
+  return SplitLines(text);
 }
 
 // A new folder of its own under the system's temporary directory, named `prefix` and six random

@@ -162,8 +162,8 @@ TEST_F(EditedDrawing, FailedSaveLeavesTheOriginal) {
 }
 
 TEST(BlockWalk, CombinesTransformsAndStopsAtCycles) {
-  using dxf::testing::Lines;
-  std::string text = Lines(
+  using dxf::testing::JoinLines;
+  std::string text = JoinLines(
       {"  0", "SECTION", "  2", "BLOCKS", "  0", "BLOCK",  "  2", "INNER",   " 10", "0",
        " 20", "0",       "  0", "LINE",   " 10", "0",      " 20", "0",       " 11", "1",
        " 21", "0",       "  0", "ENDBLK", "  0", "BLOCK",  "  2", "OUTER",   " 10", "0",
@@ -242,7 +242,7 @@ TEST(Hatch, PatternLinesAndSplineEdgesAreDecoded) {
 }
 
 TEST(Extents, BlockReferencesIncludeAttributesAndNestedArrays) {
-  std::string text = dxf::testing::Lines(
+  std::string text = dxf::testing::JoinLines(
       {"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1015", "  0", "ENDSEC",
        "  0", "SECTION", "  2", "BLOCKS", "  0", "BLOCK", "  2", "CELL", " 10", "0", " 20", "0",
        "  0", "LINE", " 10", "0", " 20", "0", " 11", "1", " 21", "1", "  0", "ENDBLK", "  0",

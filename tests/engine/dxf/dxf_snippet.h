@@ -9,8 +9,8 @@
 
 namespace korvelin::engine::dxf::testing {
 
-inline std::string Lines(std::initializer_list<std::string_view> lines,
-                         std::string_view eol = "\n") {
+inline std::string JoinLines(std::initializer_list<std::string_view> lines,
+                             std::string_view eol = "\n") {
   std::string out;
   for (std::string_view l : lines) {
     out += l;
@@ -21,10 +21,10 @@ inline std::string Lines(std::initializer_list<std::string_view> lines,
 
 // A minimal R2000 file around `entities` (alternating code and value lines).
 inline std::string WithEntities(std::initializer_list<std::string_view> entities) {
-  std::string out = Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1015",
-                           "  0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES"});
-  out += Lines(entities);
-  out += Lines({"  0", "ENDSEC", "  0", "EOF"});
+  std::string out = JoinLines({"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1",
+                               "AC1015", "  0", "ENDSEC", "  0", "SECTION", "  2", "ENTITIES"});
+  out += JoinLines(entities);
+  out += JoinLines({"  0", "ENDSEC", "  0", "EOF"});
   return out;
 }
 

@@ -90,13 +90,13 @@ TEST(LosslessWriter, OnlyPatchedBytesDiffer) {
 }
 
 TEST(LosslessWriter, NewTagsFollowTheFilesLineEndingAndAlignment) {
-  DXF_SNIPPET(file,
-              testing::Lines({"0", "SECTION", "2", "ENTITIES", "0", "ENDSEC", "0", "EOF"}, "\r\n"));
+  DXF_SNIPPET(file, testing::JoinLines({"0", "SECTION", "2", "ENTITIES", "0", "ENDSEC", "0", "EOF"},
+                                       "\r\n"));
   PatchSet patches;
   patches.InsertAfter(1, {NewTag::String(0, "POINT"), NewTag::Real(10, 2.0)});
-  EXPECT_EQ(patches.Render(file), testing::Lines({"0", "SECTION", "2", "ENTITIES", "0", "POINT",
-                                                  "10", "2", "0", "ENDSEC", "0", "EOF"},
-                                                 "\r\n"));
+  EXPECT_EQ(patches.Render(file), testing::JoinLines({"0", "SECTION", "2", "ENTITIES", "0", "POINT",
+                                                      "10", "2", "0", "ENDSEC", "0", "EOF"},
+                                                     "\r\n"));
 }
 
 class FailedSave : public ::testing::Test {

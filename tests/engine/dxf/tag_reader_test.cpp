@@ -12,7 +12,7 @@
 namespace korvelin::engine::dxf {
 namespace {
 
-using testing::Lines;
+using testing::JoinLines;
 using testing::WithEntities;
 
 TEST(TagReader, AcceptsLineEndingsBomAlignmentCommentsAndTrailingBytes) {
@@ -21,14 +21,16 @@ TEST(TagReader, AcceptsLineEndingsBomAlignmentCommentsAndTrailingBytes) {
     std::string text;
   };
   const Case cases[] = {
-      {"LF, right-aligned", Lines({"  0", "SECTION", "  2", "ENTITIES", "999", "a comment", "  0",
-                                   "TEXT", "  1", "  padded  ", "  0", "ENDSEC", "  0", "EOF"})},
-      {"CRLF, left-aligned", Lines({"0", "SECTION", "2", "ENTITIES", "0", "TEXT", "1", "  padded  ",
-                                    "0", "ENDSEC", "0", "EOF"},
-                                   "\r\n")},
+      {"LF, right-aligned",
+       JoinLines({"  0", "SECTION", "  2", "ENTITIES", "999", "a comment", "  0", "TEXT", "  1",
+                  "  padded  ", "  0", "ENDSEC", "  0", "EOF"})},
+      {"CRLF, left-aligned", JoinLines({"0", "SECTION", "2", "ENTITIES", "0", "TEXT", "1",
+                                        "  padded  ", "0", "ENDSEC", "0", "EOF"},
+                                       "\r\n")},
       {"BOM and junk after EOF",
-       "\xEF\xBB\xBF" + Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "TEXT", "  1",
-                               "  padded  ", "  0", "ENDSEC", "  0", "EOF", "garbage", "more"})},
+       "\xEF\xBB\xBF" +
+           JoinLines({"  0", "SECTION", "  2", "ENTITIES", "  0", "TEXT", "  1", "  padded  ",
+                      "  0", "ENDSEC", "  0", "EOF", "garbage", "more"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -99,18 +101,18 @@ TEST(TagReader, BrokenInputsNameTheFileAndPlace) {
   const Case cases[] = {
       {"empty", "", "not a DXF file", "broken.dxf"},
       {"text file", "hello\nworld\n", "not a DXF file", "broken.dxf"},
-      {"odd line count", Lines({"  0", "SECTION", "  2", "ENTITIES", "  0"}), "has no value line",
-       "line 5"},
-      {"bad group code", Lines({"  0", "SECTION", "  2", "ENTITIES", " x1", "TEXT"}),
+      {"odd line count", JoinLines({"  0", "SECTION", "  2", "ENTITIES", "  0"}),
+       "has no value line", "line 5"},
+      {"bad group code", JoinLines({"  0", "SECTION", "  2", "ENTITIES", " x1", "TEXT"}),
        "bad group code \" x1\"", "line 5"},
-      {"group code out of range", Lines({"  0", "SECTION", "  2", "ENTITIES", "5000", "TEXT"}),
+      {"group code out of range", JoinLines({"  0", "SECTION", "  2", "ENTITIES", "5000", "TEXT"}),
        "bad group code", "line 5"},
       {"unsupported version",
-       Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1006", "  0",
-              "ENDSEC", "  0", "EOF"}),
+       JoinLines({"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1006", "  0",
+                  "ENDSEC", "  0", "EOF"}),
        "unsupported DXF version \"AC1006\"", "broken.dxf"},
       {"section not closed",
-       Lines({"  0", "SECTION", "  2", "ENTITIES", "  0", "LINE", "  0", "EOF"}),
+       JoinLines({"  0", "SECTION", "  2", "ENTITIES", "  0", "LINE", "  0", "EOF"}),
        "is not closed by ENDSEC", "line 8"},
   };
   for (const Case& c : cases) {
