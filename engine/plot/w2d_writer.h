@@ -54,9 +54,9 @@ class W2dWriter {
   void FilledPolygon(const std::vector<Ring>& rings, Rgb colour);
   // Writes the font state and the text at the run's start point. A run whose start lies outside
   // the page is left out (logical coordinates cannot be negative) and returns false. A run
-  // mirrored both ways is written turned half a turn; one mirror alone is dropped. An unpainted
-  // run is written with visibility off around it: a reader keeps the text for search and
-  // selection but renders nothing.
+  // mirrored both ways is written turned half a turn; one mirror alone is written unmirrored. An
+  // unpainted run is written with visibility off around it: a reader keeps the text for search
+  // and selection but renders nothing.
   bool Text(const TextRun& run);
 
   // Ends the stream and returns its text (what the sink has not had); the writer is then spent.
