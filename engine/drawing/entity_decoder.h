@@ -31,10 +31,6 @@ void DecodeEntity(const dxf::DxfFile& file, std::span<const dxf::TagValue> tags,
                   std::span<const std::vector<dxf::TagValue>> followerTags,
                   const ImagePathLookup& imagePath, Entity& entity);
 
-// The shape DecodeEntity would give `entity.shape`, without the rest of the record (names,
-// layer, hyperlink): what extents need. Throws dxf::DxfError for the same bad numbers of the
-// entity's own fields as DecodeEntity, so an entity is refused alike by either.
-// `tags` are the entity's own tags in the file, read in place.
 // The name DecodeEntity would give `entity.objectName`, and its text (`entity.text` when
 // `entity.hasText`, std::nullopt for a type without text), read from the entity's own tags in
 // place without the rest of the record: what a window reading asks of every entity it meets.
@@ -42,6 +38,10 @@ void DecodeEntity(const dxf::DxfFile& file, std::span<const dxf::TagValue> tags,
 std::string DecodeEntityObjectName(const dxf::DxfFile& file, dxf::TagRange tags);
 std::optional<std::string> DecodeEntityText(const dxf::DxfFile& file, dxf::TagRange tags);
 
+// The shape DecodeEntity would give `entity.shape`, without the rest of the record (names,
+// layer, hyperlink): what extents need. Throws dxf::DxfError for the same bad numbers of the
+// entity's own fields as DecodeEntity, so an entity is refused alike by either.
+// `tags` are the entity's own tags in the file, read in place.
 geometry::Shape DecodeEntityShape(const dxf::DxfFile& file, dxf::TagRange tags,
                                   std::span<const std::vector<dxf::TagValue>> followerTags,
                                   const ImagePathLookup& imagePath);

@@ -92,8 +92,9 @@ class EngineEntity : public virtual host::AcadEntity {
     constexpr std::string_view kMember = "AcadEntity.TextString";
     std::optional<std::string> text =
         HostCall(kMember, [&] { return document_->Live(kMember).EntityText(id_); });
-    if (!text)
+    if (!text) {
       throw host::HostError("AcadEntity.TextString: " + objectName_ + " has no text string");
+    }
     return std::move(*text);
   }
 
@@ -205,10 +206,6 @@ class EngineRasterImage : public EngineEntity, public host::AcadRasterImage {
                                     ImageTags(added, drawing.File().VersionNumber()));
   }
 };
-
-}  // namespace
-
-namespace {
 
 std::string ObjectNameOf(DocumentState& document, drawing::EntityId id) {
   return HostCall("AcadEntity", [&] { return document.Live("AcadEntity").EntityObjectName(id); });
