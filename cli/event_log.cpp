@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/event_line.h"
+
 namespace korvelin::cli {
 
 namespace {
@@ -12,39 +14,13 @@ std::string ElementText(const xml::Element& element) {
 
 }  // namespace
 
-std::string EscapeArgument(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 EventLog::EventLog(std::ostream* events, std::ostream* progress,
                    std::optional<std::string> signString)
     : events_(events), progress_(progress), signString_(std::move(signString)) {}
 
 void EventLog::Write(const char* name, const std::vector<std::string>& arguments) {
   if (!events_) return;
-  *events_ << name;
-  for (const std::string& argument : arguments) *events_ << '\t' << EscapeArgument(argument);
-  *events_ << '\n';
+  *events_ << EventLine(name, arguments) << '\n';
   events_->flush();
 }
 

@@ -1,10 +1,9 @@
 // The event sink of `korvelin run`: it writes each event of the run as one line to an event
 // file, shows progress on a terminal, and hands the --sign-string back from every OnBeginSign.
 //
-// A line is the event's name, then its arguments, separated by tabs; a number as decimal text,
-// an element as its XML text, OnBeginSign's sign string as handed back. Tabs, line breaks and
-// backslashes inside an argument are written as \t, \n, \r and \\ so that every event stays
-// on one line. Progress ("frames scanned: N of M") is rewritten in place on the progress stream.
+// A line is core/event_line.h's: the event's name, then its arguments, separated by tabs and
+// escaped; a number as decimal text, an element as its XML text, OnBeginSign's sign string as
+// handed back. Progress ("frames scanned: N of M") is rewritten in place on the progress stream.
 // Used on the thread that runs the Picker; not thread-safe.
 #pragma once
 
@@ -50,8 +49,5 @@ class EventLog : public picker::PickerEvents {
   std::optional<std::string> signString_;
   bool progressOpen_ = false;
 };
-
-// `text` with tab, CR, LF and backslash written as \t, \r, \n and \\.
-std::string EscapeArgument(const std::string& text);
 
 }  // namespace korvelin::cli

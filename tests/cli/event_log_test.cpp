@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/event_log.h"
+#include "core/event_line.h"
 #include "xml/document.h"
 
 namespace korvelin::cli {
@@ -28,13 +29,12 @@ TEST(EventLog, WritesOneEscapedLinePerEventAndHandsBackTheSignString) {
   EXPECT_EQ(events.str(),
             "OnBeginScan\t2\n"
             "OnEndPick\t" +
-                EscapeArgument(xmlText) +
+                EscapeEventArgument(xmlText) +
                 "\n"
                 "OnEndPickDetail\t\n"
                 "OnBeginSign\t3\tK,V,N,T,P\n"
                 "OnBeginSplit\tC:\\\\dwg\\\\a.dxf_1.dwf\n"
                 "OnEndSplit\n");
-  EXPECT_EQ(EscapeArgument("a\tb\r\nc\\"), "a\\tb\\r\\nc\\\\");
 }
 
 TEST(EventLog, ShowsProgressInPlaceAndLeavesTheSignStringAlone) {

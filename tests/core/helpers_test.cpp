@@ -1,5 +1,5 @@
-// The small helpers every tier shares: letter case, the comma splitter, the event count and the
-// rule of what a tolerant step swallows.
+// The small helpers every tier shares: letter case, the comma splitter, the event count, the event
+// line and the rule of what a tolerant step swallows.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "core/ascii_case.h"
 #include "core/comma_split.h"
 #include "core/event_count.h"
+#include "core/event_line.h"
 #include "core/failure.h"
 #include "core/tolerant_step.h"
 
@@ -50,6 +51,12 @@ TEST(EventCount, FitsOrOverflowsNamingWhatIsCounted) {
     EXPECT_EQ(e.kind(), SystemError::Kind::kOverflow);
     EXPECT_NE(std::string(e.what()).find("2147483648 sign entries"), std::string::npos) << e.what();
   }
+}
+
+TEST(EventLine, EscapesEachArgumentAfterItsTab) {
+  EXPECT_EQ(EscapeEventArgument("a\tb\r\nc\\"), "a\\tb\\r\\nc\\\\");
+  EXPECT_EQ(EventLine("OnEndSplit", {}), "OnEndSplit");
+  EXPECT_EQ(EventLine("OnBeginSign", {"3", "", "a\tb"}), "OnBeginSign\t3\t\ta\\tb");
 }
 
 TEST(TolerantStep, SwallowsFailuresAndNothingElse) {

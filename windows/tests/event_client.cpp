@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "core/event_line.h"
 #include "windows/common/text.h"
 #include "windows/tests/check.h"
 
@@ -80,30 +81,6 @@ const EventKind kEvents[] = {
     {"OnEndSplit", {}},
 };
 constexpr DISPID kOnEndPick = 6;
-
-// An argument as `korvelin run --events` writes it: tabs, line ends and backslashes escaped.
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string ElementXml(IDispatch* object) {
   ComPtr<IXMLDOMNode> node;
@@ -169,7 +146,7 @@ class EventSink final : public IDispatch {
       checks.Check(false, at + std::to_string(params->cArgs) + " arguments");
       return S_OK;
     }
-    std::string line = kind.name;
+    std::vector<std::string> arguments;
     for (std::size_t i = 0; i < kind.arguments.size(); ++i) {
       // Automation passes the arguments last first.
       VARIANT& argument = params->rgvarg[kind.arguments.size() - 1 - i];
@@ -178,16 +155,15 @@ class EventSink final : public IDispatch {
                                 std::to_string(argument.vt));
         return S_OK;
       }
-      line += '\t';
       switch (argument.vt) {
         case VT_I4:
-          line += std::to_string(argument.lVal);
+          arguments.push_back(std::to_string(argument.lVal));
           break;
         case VT_BSTR:
-          line += Escape(FromBstr(argument.bstrVal));
+          arguments.push_back(FromBstr(argument.bstrVal));
           break;
         case VT_DISPATCH:
-          line += Escape(ElementXml(argument.pdispVal));
+          arguments.push_back(ElementXml(argument.pdispVal));
           KeepElement(id, argument.pdispVal);
           break;
         case VT_BYREF | VT_BSTR: {
@@ -197,14 +173,15 @@ class EventSink final : public IDispatch {
             checks.Check(::SysReAllocString(argument.pbstrVal, text.c_str()) != FALSE,
                          at + "the sign string is written back");
           }
-          line += Escape(FromBstr(*argument.pbstrVal));
+          arguments.push_back(FromBstr(*argument.pbstrVal));
           break;
         }
         default:
+          arguments.emplace_back();
           break;
       }
     }
-    lines_.push_back(line);
+    lines_.push_back(korvelin::EventLine(kind.name, arguments));
     return S_OK;
   }
 
