@@ -1,43 +1,19 @@
-// The Windows implementation of atomic_save.h: the new bytes go to a uniquely named temporary
+// The system calls of atomic_save.h on Windows: the new bytes go to a uniquely named temporary
 // file beside the drawing, opened without sharing, flushed to disk, then moved over the drawing
 // in one MoveFileEx with replace and write-through. A read-only drawing (the file attribute) is
-// refused and left as it was, and so is a save whose source check gives a reason; on any failure
-// the temporary file is removed. Symbolic links and hard links are not looked at.
+// refused and left as it was. Symbolic links and hard links are not looked at. The stages, the
+// source check and the messages are the shared ones (save_steps.h).
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "engine/dxf/atomic_save.h"
-#include "engine/dxf/dxf_error.h"
+#include "engine/dxf/save_steps.h"
 
 namespace korvelin::engine::dxf {
 namespace {
-
-constexpr int kNameAttempts = 100;
-constexpr std::size_t kUniqueChars = 8;
-constexpr std::string_view kSavingMark = ".saving-";
-
-std::function<void(SaveStage)>& SaveHook() {
-  static std::function<void(SaveStage)> hook;
-  return hook;
-}
-
-const char* StageName(SaveStage stage) {
-  switch (stage) {
-    case SaveStage::kCreate:
-      return "creating the temporary file";
-    case SaveStage::kWrite:
-      return "writing";
-    case SaveStage::kSync:
-      return "flushing to disk";
-    case SaveStage::kRename:
-      return "replacing the drawing";
-  }
-  return "saving";
-}
 
 std::string SystemText(DWORD error) {
   wchar_t* text = nullptr;
@@ -66,115 +42,82 @@ std::string UniqueChars() {
   return text;
 }
 
-}  // namespace
+class WindowsSave final : public SaveSteps {
+ public:
+  WindowsSave(const std::filesystem::path& target, std::span<const std::string_view> pieces,
+              const SourceCheck& check)
+      : SaveSteps(target, pieces, check), target_(target) {}
 
-void SetSaveHookForTesting(std::function<void(SaveStage)> hook) { SaveHook() = std::move(hook); }
+ private:
+  void Prepare() override {
+    const DWORD attributes = ::GetFileAttributesW(target_.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        throw Refusal("it is a directory, not a regular file");
+      }
+      if (attributes & FILE_ATTRIBUTE_READONLY) throw Refusal("it is read-only");
+    }
+    prefix_ = TemporaryPrefix(target_.filename().string(), 255);
+  }
+
+  void Create() override {
+    const std::filesystem::path folder = target_.parent_path();
+    for (int attempt = 0; file_ == INVALID_HANDLE_VALUE && attempt < kNameAttempts; ++attempt) {
+      temporary_ = folder / std::filesystem::u8path(prefix_ + UniqueChars());
+      file_ = ::CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file_ == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        temporary_.clear();
+        if (error != ERROR_FILE_EXISTS) throw Failure(SystemText(error));
+      }
+    }
+    if (file_ == INVALID_HANDLE_VALUE) throw Failure("no unused temporary file name");
+  }
+
+  std::size_t Write(const char* data, std::size_t size) override {
+    DWORD written = 0;
+    if (!::WriteFile(file_, data, static_cast<DWORD>(size), &written, nullptr)) {
+      throw Failure(SystemText(::GetLastError()));
+    }
+    return written;
+  }
+
+  void Sync() override {
+    if (!::FlushFileBuffers(file_)) throw Failure(SystemText(::GetLastError()));
+    ::CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+  }
+
+  void Rename() override {
+    if (!::MoveFileExW(temporary_.c_str(), target_.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      throw Failure(SystemText(::GetLastError()));
+    }
+    temporary_.clear();
+  }
+
+  void Discard() noexcept override {
+    if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    if (!temporary_.empty()) ::DeleteFileW(temporary_.c_str());
+  }
+
+  const std::filesystem::path target_;
+  std::string prefix_;
+  std::filesystem::path temporary_;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+};
+
+}  // namespace
 
 void UseNamedTemporaryFilesForTesting(bool) {}
 
 std::filesystem::path SaveTargetOf(const std::filesystem::path& target) { return target; }
 
-std::string TemporaryPrefix(const std::string& name, std::size_t nameMax) {
-  std::string prefix = "." + name + std::string(kSavingMark);
-  if (prefix.size() + kUniqueChars <= nameMax) return prefix;
-  std::uint32_t hash = 2166136261u;
-  for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
-  char hashText[16];
-  std::snprintf(hashText, sizeof hashText, "~%08x", static_cast<unsigned>(hash));
-  nameMax = std::max<std::size_t>(nameMax, 64);
-  const std::size_t room = nameMax - kUniqueChars - kSavingMark.size() - 1 - 9;
-  std::size_t keep = std::min(room, name.size());
-  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-  return "." + name.substr(0, keep) + hashText + std::string(kSavingMark);
-}
-
-void SaveAtomically(const std::filesystem::path& target, std::string_view bytes,
-                    const SourceCheck& check) {
-  SaveAtomically(target, std::span<const std::string_view>(&bytes, 1), check);
-}
-
 void SaveAtomically(const std::filesystem::path& target, std::span<const std::string_view> pieces,
                     const SourceCheck& check) {
-  const std::string shown = target.string();
-  SaveStage stage = SaveStage::kCreate;
-  auto failure = [&](const std::string& why) {
-    return DxfError("cannot save drawing " + shown + ": " + StageName(stage) + " failed: " + why);
-  };
-  auto step = [&](SaveStage next) {
-    stage = next;
-    if (SaveHook()) SaveHook()(next);
-  };
-
-  const DWORD attributes = ::GetFileAttributesW(target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      throw DxfError("cannot save drawing " + shown +
-                     ": it is a directory, not a regular file; it is left as it was");
-    }
-    if (attributes & FILE_ATTRIBUTE_READONLY) {
-      throw DxfError("cannot save drawing " + shown + ": it is read-only; it is left as it was");
-    }
-  }
-
-  const std::filesystem::path folder = target.parent_path();
-  const std::string prefix = TemporaryPrefix(target.filename().string(), 255);
-  std::filesystem::path temporary;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  auto cleanUp = [&] {
-    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
-    file = INVALID_HANDLE_VALUE;
-    if (!temporary.empty()) ::DeleteFileW(temporary.c_str());
-  };
-  try {
-    step(SaveStage::kCreate);
-    for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < kNameAttempts; ++attempt) {
-      temporary = folder / std::filesystem::u8path(prefix + UniqueChars());
-      file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        temporary.clear();
-        if (error != ERROR_FILE_EXISTS) throw failure(SystemText(error));
-      }
-    }
-    if (file == INVALID_HANDLE_VALUE) throw failure("no unused temporary file name");
-
-    step(SaveStage::kWrite);
-    constexpr std::size_t kSlice = std::size_t{2} << 20;
-    for (std::string_view piece : pieces) {
-      std::size_t at = 0;
-      while (at < piece.size()) {
-        const DWORD size = static_cast<DWORD>(std::min(kSlice, piece.size() - at));
-        DWORD written = 0;
-        if (!::WriteFile(file, piece.data() + at, size, &written, nullptr)) {
-          throw failure(SystemText(::GetLastError()));
-        }
-        at += written;
-      }
-    }
-    step(SaveStage::kSync);
-    if (!::FlushFileBuffers(file)) throw failure(SystemText(::GetLastError()));
-    ::CloseHandle(file);
-    file = INVALID_HANDLE_VALUE;
-    // Drawings are read whole in this build, never mapped, so only the caller can tell that the
-    // bytes are no longer the drawing's.
-    if (const std::string why = check ? check() : std::string(); !why.empty()) {
-      throw DxfError("cannot save drawing " + shown + ": " + why + "; it is left as it was");
-    }
-
-    step(SaveStage::kRename);
-    if (!::MoveFileExW(temporary.c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      throw failure(SystemText(::GetLastError()));
-    }
-    temporary.clear();
-  } catch (const DxfError&) {
-    cleanUp();
-    throw;
-  } catch (const std::exception& e) {
-    cleanUp();
-    throw failure(e.what());
-  }
+  WindowsSave(target, pieces, check).Run();
 }
 
 }  // namespace korvelin::engine::dxf
