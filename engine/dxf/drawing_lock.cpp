@@ -1,12 +1,11 @@
+// The part of drawing_lock.h that is the same on every system: the lock's state, moves and
+// release. The system calls are in drawing_lock_posix.cpp (and the Windows build's own file),
+// through drawing_lock_system.h.
 #include "engine/dxf/drawing_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <utility>
+
+#include "engine/dxf/drawing_lock_system.h"
 
 namespace korvelin::engine::dxf {
 
@@ -17,46 +16,26 @@ DrawingLock::DrawingLock(DrawingLock&& other) noexcept { *this = std::move(other
 DrawingLock& DrawingLock::operator=(DrawingLock&& other) noexcept {
   if (this == &other) return *this;
   Release();
-  fd_ = std::exchange(other.fd_, -1);
+  handle_ = std::exchange(other.handle_, -1);
   state_ = std::exchange(other.state_, State::kNotLocked);
   return *this;
 }
 
 DrawingLock DrawingLock::TryAcquire(const std::filesystem::path& path) {
+  const LockAttempt attempt = LockDrawingFile(path);
   DrawingLock lock;
-  // Non-blocking, so that a FIFO or device given as a drawing does not wait here; the reader
-  // refuses it afterwards with what it is.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return lock;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return lock;
-  }
-  int rc = 0;
-  do {
-    rc = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc == 0) {
-    lock.fd_ = fd;
-    lock.state_ = State::kHeld;
-    return lock;
-  }
-  lock.state_ = errno == EWOULDBLOCK ? State::kInUse : State::kNotLocked;
-  ::close(fd);
+  lock.handle_ = attempt.handle;
+  lock.state_ = attempt.state;
   return lock;
 }
 
 bool DrawingLock::StillNames(const std::filesystem::path& path) const {
-  struct stat held {
-  }, named{};
-  return fd_ >= 0 && ::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  return handle_ >= 0 && LockedFileStillNamed(handle_, path);
 }
 
 void DrawingLock::Release() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (handle_ >= 0) UnlockDrawingFile(handle_);
+  handle_ = -1;
   state_ = State::kNotLocked;
 }
 

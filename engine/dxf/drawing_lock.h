@@ -40,7 +40,7 @@ class DrawingLock {
   void Release();
 
  private:
-  int fd_ = -1;
+  int handle_ = -1;  // the held lock's number from its system (drawing_lock_system.h)
   State state_ = State::kNotLocked;
 };
 

@@ -1,8 +1,9 @@
-// The Windows implementation of drawing_lock.h. Windows does not let a save replace a file that
+// The system calls of drawing_lock.h on Windows. Windows does not let a save replace a file that
 // is held open, so the lock is not a handle on the drawing: it is a named kernel object whose
 // name is the drawing's file identity (volume serial number and file index). Whoever created
 // that object holds the drawing; another open, in this process or another, finds the name taken.
-// The object goes when its holder releases it or ends.
+// The object goes when its holder releases it or ends. A lock's number is its key in this
+// process's table of held locks.
 #include <windows.h>
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 #include <optional>
 #include <utility>
 
-#include "engine/dxf/drawing_lock.h"
+#include "engine/dxf/drawing_lock_system.h"
 
 namespace korvelin::engine::dxf {
 namespace {
@@ -39,7 +40,7 @@ std::optional<Identity> IdentityOf(const std::filesystem::path& path) {
   return Identity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
 
-// The identities of the locks this process holds, by the number DrawingLock keeps.
+// The kernel objects and identities of the locks this process holds, by their numbers.
 std::mutex& HeldLocksLock() {
   static std::mutex lock;
   return lock;
@@ -55,45 +56,29 @@ int& NextNumber() {
 
 }  // namespace
 
-DrawingLock::~DrawingLock() { Release(); }
-
-DrawingLock::DrawingLock(DrawingLock&& other) noexcept { *this = std::move(other); }
-
-DrawingLock& DrawingLock::operator=(DrawingLock&& other) noexcept {
-  if (this == &other) return *this;
-  Release();
-  fd_ = std::exchange(other.fd_, -1);
-  state_ = std::exchange(other.state_, State::kNotLocked);
-  return *this;
-}
-
-DrawingLock DrawingLock::TryAcquire(const std::filesystem::path& path) {
-  DrawingLock lock;
+LockAttempt LockDrawingFile(const std::filesystem::path& path) {
   const std::optional<Identity> identity = IdentityOf(path);
-  if (!identity) return lock;
+  if (!identity) return {};
   wchar_t name[96];
   std::swprintf(name, sizeof name / sizeof name[0], L"Local\\Korvelin.Drawing.%08lX.%08lX.%08lX",
                 identity->volume, identity->high, identity->low);
   const HANDLE object = ::CreateMutexW(nullptr, FALSE, name);
-  if (object == nullptr) return lock;
+  if (object == nullptr) return {};
   if (::GetLastError() == ERROR_ALREADY_EXISTS) {
     ::CloseHandle(object);
-    lock.state_ = State::kInUse;
-    return lock;
+    return {DrawingLock::State::kInUse, -1};
   }
   const std::lock_guard<std::mutex> hold(HeldLocksLock());
-  lock.fd_ = NextNumber()++;
-  HeldLocks().emplace(lock.fd_, std::make_pair(object, *identity));
-  lock.state_ = State::kHeld;
-  return lock;
+  const int number = NextNumber()++;
+  HeldLocks().emplace(number, std::make_pair(object, *identity));
+  return {DrawingLock::State::kHeld, number};
 }
 
-bool DrawingLock::StillNames(const std::filesystem::path& path) const {
-  if (fd_ < 0) return false;
+bool LockedFileStillNamed(int handle, const std::filesystem::path& path) {
   Identity held;
   {
     const std::lock_guard<std::mutex> hold(HeldLocksLock());
-    const auto it = HeldLocks().find(fd_);
+    const auto it = HeldLocks().find(handle);
     if (it == HeldLocks().end()) return false;
     held = it->second.second;
   }
@@ -101,17 +86,13 @@ bool DrawingLock::StillNames(const std::filesystem::path& path) const {
   return named && *named == held;
 }
 
-void DrawingLock::Release() {
-  if (fd_ >= 0) {
-    const std::lock_guard<std::mutex> hold(HeldLocksLock());
-    const auto it = HeldLocks().find(fd_);
-    if (it != HeldLocks().end()) {
-      ::CloseHandle(it->second.first);
-      HeldLocks().erase(it);
-    }
+void UnlockDrawingFile(int handle) {
+  const std::lock_guard<std::mutex> hold(HeldLocksLock());
+  const auto it = HeldLocks().find(handle);
+  if (it != HeldLocks().end()) {
+    ::CloseHandle(it->second.first);
+    HeldLocks().erase(it);
   }
-  fd_ = -1;
-  state_ = State::kNotLocked;
 }
 
 }  // namespace korvelin::engine::dxf
