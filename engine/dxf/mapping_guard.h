@@ -16,7 +16,7 @@
 // first registration; a handler installed later by someone else replaces it, and then a
 // truncation ends the process as before. A fault while the kernel itself copies from a mapping
 // (write(2) of its bytes) raises no signal: the call fails with EFAULT instead, and the save
-// turns that into the same error (atomic_save.cpp). Registration and the checks may be called
+// turns that into the same error (atomic_save_posix.cpp). Registration and the checks may be called
 // from any thread. This is not a general signal facility.
 #pragma once
 
