@@ -48,6 +48,15 @@ struct PlottedFrame {
   std::string stream;
 };
 
+// The W2D page of the package plotted to `path`.
+W2dPage PackagePage(const std::filesystem::path& path) {
+  W2dPage page;
+  for (const auto& [name, bytes] : ReadDwfPackage(ReadWholeFile(path)).entries) {
+    if (name.ends_with(".w2d")) page = ReadW2d(bytes);
+  }
+  return page;
+}
+
 // Plots the frame fixture to DWF and unpacks it; every step asserts.
 void PlotFrame(const ScratchFolder& folder, PlottedFrame& out) {
   const auto path = folder / "a.dwg_1221153530353.dwf";
@@ -360,11 +369,7 @@ TEST(DwfPlot, StreamCarriesLayersUnitsTrueCurvesAndDots) {
     settings.insertionUnits = units;
     const auto path = folder / "units.dwf";
     ASSERT_TRUE(PlotToFile(source, settings, path).written);
-    const DwfPackage package = ReadDwfPackage(ReadWholeFile(path));
-    W2dPage page;
-    for (const auto& [name, bytes] : package.entries) {
-      if (name.ends_with(".w2d")) page = ReadW2d(bytes);
-    }
+    const W2dPage page = PackagePage(path);
     // Logical units to millimetres of the drawing, the window's corner at logical 0,0.
     ASSERT_EQ(page.units.size(), 1u);
     EXPECT_EQ(page.units[0].label, "mm");
@@ -418,10 +423,7 @@ TEST(Plot, SizesEachTextByTheCapHeightOfTheFaceItWasMeasuredWith) {
 
   const auto dwfPath = folder / "faces.dwf";
   ASSERT_TRUE(PlotToFile(source, FrameSettings(), dwfPath).written);
-  W2dPage page;
-  for (const auto& [name, bytes] : ReadDwfPackage(ReadWholeFile(dwfPath)).entries) {
-    if (name.ends_with(".w2d")) page = ReadW2d(bytes);
-  }
+  const W2dPage page = PackagePage(dwfPath);
   std::map<std::string, W2dFont> fonts;
   for (const W2dText& text : page.texts) fonts[text.text] = text.font;
   ASSERT_EQ(fonts.size(), 2u);
@@ -488,10 +490,7 @@ TEST(Plot, DrawsShapeFontTextsAsTheirStrokesUnderAnUnpaintedSearchableRun) {
   // DWF: the strokes are visible polylines; the stroked text's run follows with visibility off.
   const auto dwfPath = folder / "strokes.dwf";
   ASSERT_TRUE(PlotToFile(source, FrameSettings(), dwfPath).written);
-  W2dPage page;
-  for (const auto& [name, bytes] : ReadDwfPackage(ReadWholeFile(dwfPath)).entries) {
-    if (name.ends_with(".w2d")) page = ReadW2d(bytes);
-  }
+  const W2dPage page = PackagePage(dwfPath);
   ASSERT_EQ(page.texts.size(), 2u);
   const W2dText& searchable = page.texts[0];
   EXPECT_EQ(searchable.text, "AB");
