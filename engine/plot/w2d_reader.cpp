@@ -242,23 +242,27 @@ class W2dParser {
     }
   }
 
+  // Gives a primitive the drawing state it was read under: each of the state's fields the
+  // primitive has.
+  template <typename Primitive>
+  void Stamp(Primitive& primitive) const {
+    if constexpr (requires { primitive.colour; }) primitive.colour = colour_;
+    if constexpr (requires { primitive.lineWeight; }) primitive.lineWeight = lineWeight_;
+    if constexpr (requires { primitive.filled; }) primitive.filled = fill_;
+    if constexpr (requires { primitive.font; }) primitive.font = font_;
+    primitive.layer = layer_;
+    primitive.visible = visible_;
+  }
+
   void Finish(W2dPolyline& line) {
     Geometry();
-    line.colour = colour_;
-    line.lineWeight = lineWeight_;
-    line.filled = fill_;
-    line.layer = layer_;
-    line.visible = visible_;
+    Stamp(line);
     page_.polylines.push_back(std::move(line));
   }
 
   void Finish(W2dCurve& curve) {
     Geometry();
-    curve.colour = colour_;
-    curve.lineWeight = lineWeight_;
-    curve.filled = fill_;
-    curve.layer = layer_;
-    curve.visible = visible_;
+    Stamp(curve);
     page_.curves.push_back(curve);
   }
 
@@ -308,8 +312,7 @@ class W2dParser {
       Fail("an upper-right corner above and right of the lower-left one");
     }
     image.data = HexData();
-    image.layer = layer_;
-    image.visible = visible_;
+    Stamp(image);
     Geometry();
     return image;
   }
@@ -340,10 +343,7 @@ class W2dParser {
     } else if (name == "Contour") {
       W2dContour contour = Contour();
       Geometry();
-      contour.colour = colour_;
-      contour.filled = fill_;
-      contour.layer = layer_;
-      contour.visible = visible_;
+      Stamp(contour);
       page_.contours.push_back(std::move(contour));
     } else if (name == "Viewport") {
       page_.viewports.push_back(String());
@@ -426,10 +426,7 @@ class W2dParser {
       text.position = Point();
       text.text = String();
       Geometry();
-      text.font = font_;
-      text.colour = colour_;
-      text.layer = layer_;
-      text.visible = visible_;
+      Stamp(text);
       page_.texts.push_back(std::move(text));
     } else {
       FailAt(at, "an opcode this engine writes, not (" + name);
