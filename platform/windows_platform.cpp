@@ -4,28 +4,11 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "windows/common/module_file.h"
+#include "windows/common/text.h"
 
 namespace korvelin::platform {
 namespace {
-
-std::wstring WideFromUtf8(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int wide = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(wide), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(), wide);
-  return out;
-}
-
-std::string Utf8FromWide(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int narrow =
-      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(narrow), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), narrow, nullptr, nullptr);
-  return out;
-}
 
 class WindowsPlatform final : public Platform {
  public:
@@ -45,7 +28,7 @@ class WindowsPlatform final : public Platform {
   }
 
   bool FileExists(const std::string& path) override {
-    const DWORD attributes = ::GetFileAttributesW(WideFromUtf8(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(windows::Widen(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
 
@@ -61,20 +44,10 @@ class WindowsPlatform final : public Platform {
     HMODULE module = nullptr;
     ::GetModuleHandleExW(
         GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-        reinterpret_cast<LPCWSTR>(&WideFromUtf8), &module);
-    std::wstring path(MAX_PATH, L'\0');
-    for (int attempt = 0; attempt < 8; ++attempt) {
-      const DWORD length =
-          ::GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
-      if (length == 0) return {};
-      if (length < path.size()) {
-        path.resize(length);
-        break;
-      }
-      path.resize(path.size() * 2);
-    }
+        reinterpret_cast<LPCWSTR>(&OperatingSystem), &module);
+    const std::wstring path = windows::ModuleFileName(module);
     const std::size_t slash = path.find_last_of(L"\\/");
-    return Utf8FromWide(slash == std::wstring::npos ? std::wstring() : path.substr(0, slash));
+    return windows::Narrow(slash == std::wstring::npos ? std::wstring() : path.substr(0, slash));
   }
 
   char PathSeparator() const override { return '\\'; }

@@ -11,27 +11,18 @@
 
 #include "engine/dxf/atomic_save.h"
 #include "engine/dxf/save_steps.h"
+#include "windows/common/hresult.h"
 
 namespace korvelin::engine::dxf {
 namespace {
 
+// The system's message without its line end and closing period, as a save's messages end it.
 std::string SystemText(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-  std::wstring wide = length > 0 ? std::wstring(text, length) : L"";
-  ::LocalFree(text);
-  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L'.')) {
-    wide.pop_back();
+  std::string text = windows::SystemMessage(error);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) {
+    text.pop_back();
   }
-  if (wide.empty()) return "system error " + std::to_string(error);
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size,
-                        nullptr, nullptr);
-  return out;
+  return text.empty() ? "system error " + std::to_string(error) : text;
 }
 
 std::string UniqueChars() {
