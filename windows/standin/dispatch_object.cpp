@@ -2,6 +2,7 @@
 
 #include <cwchar>
 #include <new>
+#include <optional>
 
 #include "windows/common/text.h"
 
@@ -15,6 +16,51 @@ const VARIANT* Deref(const VARIANT* v) {
 
 bool Omitted(const VARIANT& v) {
   return v.vt == VT_EMPTY || (v.vt == VT_ERROR && v.scode == DISP_E_PARAMNOTFOUND);
+}
+
+// `value` converted to `type` as automation converts it, into `out`, which the caller clears;
+// false when it cannot be.
+bool ConvertTo(const VARIANT& value, VARTYPE type, VARIANT& out) {
+  ::VariantInit(&out);
+  return SUCCEEDED(::VariantChangeType(&out, const_cast<VARIANT*>(&value), 0, type));
+}
+
+// The most elements an array argument may have.
+constexpr LONG kMaxArrayItems = 1024;
+
+// A one-dimensional array argument, by value or by reference.
+struct ArrayArgument {
+  SAFEARRAY* array = nullptr;
+  VARTYPE type = VT_EMPTY;  // the argument's own type, VT_ARRAY and VT_BYREF included
+  LONG lower = 0;
+  LONG count = 0;
+};
+
+std::optional<ArrayArgument> ArrayOf(const VARIANT& v) {
+  SAFEARRAY* array = (v.vt & VT_BYREF) ? (v.pparray ? *v.pparray : nullptr) : v.parray;
+  if ((v.vt & VT_ARRAY) == 0 || !array || ::SafeArrayGetDim(array) != 1) return std::nullopt;
+  LONG lower = 0, upper = -1;
+  ::SafeArrayGetLBound(array, 1, &lower);
+  ::SafeArrayGetUBound(array, 1, &upper);
+  return ArrayArgument{array, v.vt, lower, upper - lower + 1};
+}
+
+// Element `i` from the array's lower bound, as a VARIANT the caller clears.
+VARIANT ElementOf(const ArrayArgument& a, LONG i) {
+  LONG at = a.lower + i;
+  VARIANT item;
+  ::VariantInit(&item);
+  if ((a.type & VT_TYPEMASK) == VT_VARIANT) {
+    ::SafeArrayGetElement(a.array, &at, &item);
+  } else {
+    item.vt = static_cast<VARTYPE>(a.type & VT_TYPEMASK);
+    if (item.vt == VT_BSTR) {
+      ::SafeArrayGetElement(a.array, &at, &item.bstrVal);
+    } else {
+      ::SafeArrayGetElement(a.array, &at, &item.byref);  // the element fills the value's bytes
+    }
+  }
+  return item;
 }
 
 }  // namespace
@@ -39,67 +85,41 @@ bool Arguments::Has(std::size_t index) const {
 
 double Arguments::Double(std::size_t index) const {
   VARIANT out;
-  ::VariantInit(&out);
-  if (FAILED(::VariantChangeType(&out, const_cast<VARIANT*>(&Value(index)), 0, VT_R8))) {
-    Fail(index, "is not a number");
-  }
+  if (!ConvertTo(Value(index), VT_R8, out)) Fail(index, "is not a number");
   return out.dblVal;
 }
 
 long Arguments::Long(std::size_t index) const {
   VARIANT out;
-  ::VariantInit(&out);
-  if (FAILED(::VariantChangeType(&out, const_cast<VARIANT*>(&Value(index)), 0, VT_I4))) {
-    Fail(index, "is not a whole number");
-  }
+  if (!ConvertTo(Value(index), VT_I4, out)) Fail(index, "is not a whole number");
   return out.lVal;
 }
 
 bool Arguments::Bool(std::size_t index) const {
   VARIANT out;
-  ::VariantInit(&out);
-  if (FAILED(::VariantChangeType(&out, const_cast<VARIANT*>(&Value(index)), 0, VT_BOOL))) {
-    Fail(index, "is not a boolean");
-  }
+  if (!ConvertTo(Value(index), VT_BOOL, out)) Fail(index, "is not a boolean");
   return out.boolVal != VARIANT_FALSE;
 }
 
 std::string Arguments::Text(std::size_t index) const {
   VARIANT out;
-  ::VariantInit(&out);
-  if (FAILED(::VariantChangeType(&out, const_cast<VARIANT*>(&Value(index)), 0, VT_BSTR))) {
-    Fail(index, "is not text");
-  }
+  if (!ConvertTo(Value(index), VT_BSTR, out)) Fail(index, "is not text");
   std::string text = windows::FromBstr(out.bstrVal);
   ::VariantClear(&out);
   return text;
 }
 
 std::vector<double> Arguments::Doubles(std::size_t index) const {
-  const VARIANT& v = Value(index);
-  SAFEARRAY* array = (v.vt & VT_BYREF) ? (v.pparray ? *v.pparray : nullptr) : v.parray;
-  if ((v.vt & VT_ARRAY) == 0 || !array || ::SafeArrayGetDim(array) != 1) {
-    Fail(index, "is not an array of numbers");
-  }
-  LONG lower = 0, upper = -1;
-  ::SafeArrayGetLBound(array, 1, &lower);
-  ::SafeArrayGetUBound(array, 1, &upper);
-  if (upper - lower + 1 > 1024) Fail(index, "has more than 1024 numbers");
+  const std::optional<ArrayArgument> array = ArrayOf(Value(index));
+  if (!array) Fail(index, "is not an array of numbers");
+  if (array->count > kMaxArrayItems) Fail(index, "has more than 1024 numbers");
   std::vector<double> values;
-  for (LONG i = lower; i <= upper; ++i) {
-    VARIANT item;
-    ::VariantInit(&item);
-    if ((v.vt & VT_TYPEMASK) == VT_VARIANT) {
-      ::SafeArrayGetElement(array, &i, &item);
-    } else {
-      item.vt = static_cast<VARTYPE>(v.vt & VT_TYPEMASK);
-      ::SafeArrayGetElement(array, &i, &item.byref);  // the element fills the value's bytes
-    }
+  for (LONG i = 0; i < array->count; ++i) {
+    VARIANT item = ElementOf(*array, i);
     VARIANT number;
-    ::VariantInit(&number);
-    const HRESULT hr = ::VariantChangeType(&number, &item, 0, VT_R8);
+    const bool converted = ConvertTo(item, VT_R8, number);
     ::VariantClear(&item);
-    if (FAILED(hr)) Fail(index, "is not an array of numbers");
+    if (!converted) Fail(index, "is not an array of numbers");
     values.push_back(number.dblVal);
   }
   return values;
@@ -112,31 +132,11 @@ Point Arguments::ThreeDoubles(std::size_t index) const {
 }
 
 std::vector<VARIANT> Arguments::Variants(std::size_t index) const {
-  const VARIANT& v = Value(index);
-  SAFEARRAY* array = (v.vt & VT_BYREF) ? (v.pparray ? *v.pparray : nullptr) : v.parray;
-  if ((v.vt & VT_ARRAY) == 0 || !array || ::SafeArrayGetDim(array) != 1) {
-    Fail(index, "is not an array");
-  }
-  LONG lower = 0, upper = -1;
-  ::SafeArrayGetLBound(array, 1, &lower);
-  ::SafeArrayGetUBound(array, 1, &upper);
-  if (upper - lower + 1 > 1024) Fail(index, "has more than 1024 items");
+  const std::optional<ArrayArgument> array = ArrayOf(Value(index));
+  if (!array) Fail(index, "is not an array");
+  if (array->count > kMaxArrayItems) Fail(index, "has more than 1024 items");
   std::vector<VARIANT> values;
-  for (LONG i = lower; i <= upper; ++i) {
-    VARIANT item;
-    ::VariantInit(&item);
-    if ((v.vt & VT_TYPEMASK) == VT_VARIANT) {
-      ::SafeArrayGetElement(array, &i, &item);
-    } else {
-      item.vt = static_cast<VARTYPE>(v.vt & VT_TYPEMASK);
-      if (item.vt == VT_BSTR) {
-        ::SafeArrayGetElement(array, &i, &item.bstrVal);
-      } else {
-        ::SafeArrayGetElement(array, &i, &item.byref);
-      }
-    }
-    values.push_back(item);
-  }
+  for (LONG i = 0; i < array->count; ++i) values.push_back(ElementOf(*array, i));
   return values;
 }
 
