@@ -1,5 +1,7 @@
 #include "xml/characters.h"
 
+#include <optional>
+
 #include "core/utf8.h"
 
 namespace korvelin::xml {
@@ -21,10 +23,34 @@ bool IsNameChar(char32_t cp) {
          (cp >= 0x300 && cp <= 0x36F) || (cp >= 0x203F && cp <= 0x2040);
 }
 
+// The rule below for a name of ASCII bytes only, decided without decoding; nullopt when a byte
+// is not ASCII.
+std::optional<bool> IsAsciiXmlName(std::string_view name) {
+  bool partStart = true;
+  bool colon = false;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) return std::nullopt;
+    const bool letter = ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z') || byte == '_';
+    if (byte == ':') {
+      if (partStart || colon) return false;
+      colon = true;
+      partStart = true;
+    } else if (letter ||
+               (!partStart && ((byte >= '0' && byte <= '9') || byte == '-' || byte == '.'))) {
+      partStart = false;
+    } else {
+      return false;
+    }
+  }
+  return !partStart;
+}
+
 }  // namespace
 
 bool IsXmlName(std::string_view name) {
   if (name.empty()) return false;
+  if (const std::optional<bool> plain = IsAsciiXmlName(name)) return *plain;
   std::size_t pos = 0;
   bool partStart = true;
   std::size_t colons = 0;

@@ -24,18 +24,6 @@ void AppendPrefixed(std::string& out, const xmlNs* ns, const xmlChar* name) {
   out += Text(name);
 }
 
-bool IsPrefixed(const xmlNs* ns, const xmlChar* local, std::string_view name) {
-  if (ns != nullptr && ns->prefix != nullptr) {
-    const std::string_view prefix = Text(ns->prefix);
-    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix ||
-        name[prefix.size()] != ':') {
-      return false;
-    }
-    name.remove_prefix(prefix.size() + 1);
-  }
-  return Text(local) == name;
-}
-
 void AppendStartTag(std::string& out, const xmlNode* node) {
   out += '<';
   AppendPrefixed(out, node->ns, node->name);
@@ -106,15 +94,11 @@ std::string QualifiedName(const xmlAttr* attribute) {
   return name;
 }
 
-bool HasQualifiedName(const xmlNode* node, std::string_view name) {
-  return IsPrefixed(node->ns, node->name, name);
-}
-
-bool HasQualifiedName(const xmlAttr* attribute, std::string_view name) {
-  return IsPrefixed(attribute->ns, attribute->name, name);
-}
-
 std::string AttributeValue(const xmlAttr* attribute) {
+  const xmlNode* only = attribute->children;
+  if (only != nullptr && only->next == nullptr && only->type == XML_TEXT_NODE) {
+    return std::string(Text(only->content));
+  }
   std::string value;
   for (const xmlNode* child = attribute->children; child != nullptr; child = child->next) {
     if (child->type == XML_TEXT_NODE) value += Text(child->content);

@@ -12,6 +12,7 @@
 
 #include <libxml/tree.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,9 +22,30 @@ namespace korvelin::xml {
 std::string QualifiedName(const xmlNode* node);
 std::string QualifiedName(const xmlAttr* attribute);
 
+// Whether "prefix:local" (or "local" without a prefix) is `name`, compared byte by byte where it
+// lies, so that a name that differs is told apart at its first differing byte.
+inline bool IsWrittenAs(const xmlNs* ns, const xmlChar* local, std::string_view name) {
+  std::size_t at = 0;
+  if (ns != nullptr && ns->prefix != nullptr) {
+    for (const xmlChar* p = ns->prefix; *p != 0; ++p, ++at) {
+      if (at == name.size() || static_cast<unsigned char>(name[at]) != *p) return false;
+    }
+    if (at == name.size() || name[at] != ':') return false;
+    ++at;
+  }
+  for (; at < name.size(); ++at, ++local) {
+    if (*local == 0 || *local != static_cast<unsigned char>(name[at])) return false;
+  }
+  return *local == 0;
+}
+
 // Whether the name as written is `name`, compared without building it.
-bool HasQualifiedName(const xmlNode* node, std::string_view name);
-bool HasQualifiedName(const xmlAttr* attribute, std::string_view name);
+inline bool HasQualifiedName(const xmlNode* node, std::string_view name) {
+  return IsWrittenAs(node->ns, node->name, name);
+}
+inline bool HasQualifiedName(const xmlAttr* attribute, std::string_view name) {
+  return IsWrittenAs(attribute->ns, attribute->name, name);
+}
 
 // The attribute's value, its text children joined.
 std::string AttributeValue(const xmlAttr* attribute);

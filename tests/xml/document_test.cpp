@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include "core/xml_text.h"
 
 namespace korvelin::xml {
 namespace {
@@ -156,6 +159,48 @@ TEST(DocumentTest, AttributeValuesRoundTrip) {
   const Document again = Load(text);
   EXPECT_EQ(again.DocumentElement().GetAttribute("Value"), value);
   EXPECT_EQ(again.Xml(), text);
+}
+
+TEST(DocumentTest, NamesAreXmlNames) {
+  // Plain ASCII names and names with other characters, each valid or not for the same reason.
+  const char* const valid[] = {"a",    "_",        "Prop",        "a-b.c9",       "p:local",
+                               "x:_1", "\xC3\xA9", "a\xC3\xA9:b", "\xE5\x90\x8D", "a\xC2\xB7"};
+  const char* const invalid[] = {"1a",
+                                 "-a",
+                                 ".a",
+                                 ":a",
+                                 "a:",
+                                 "a:b:c",
+                                 "a b",
+                                 "a=b",
+                                 "a\x01",
+                                 "\xC2\xB7"
+                                 "a",
+                                 "a\xFF",
+                                 "a\xC0\x8A",
+                                 "a:1",
+                                 "\xC3\xA9:",
+                                 "a::b",
+                                 "\xEF\xBF\xBE"};
+  Document doc;
+  Element e = doc.CreateElement("e");
+  for (const char* name : valid) {
+    EXPECT_EQ(doc.CreateElement(name).Name(), name);
+    e.SetAttribute(name, "v");
+    EXPECT_EQ(e.GetAttribute(name), "v") << name;
+  }
+  for (const std::string name : invalid) {
+    try {
+      doc.CreateElement(name);
+      ADD_FAILURE() << name;
+    } catch (const XmlError& error) {
+      EXPECT_EQ(std::string(error.what()), "Invalid procedure call or argument: \"" +
+                                               ToXmlText(name) + "\" is not a valid element name");
+    }
+    EXPECT_THROW(e.SetAttribute(name, "v"), XmlError) << name;
+  }
+  EXPECT_THROW(e.SetAttribute(std::string("N\0", 2), "v"), XmlError);
+  EXPECT_THROW(doc.CreateElement(""), XmlError);
 }
 
 }  // namespace
