@@ -88,7 +88,13 @@ Vec3 Drawing::HeaderPoint(std::string_view name, Vec3 fallback) const {
 Vec3 Drawing::ExtentsMin() const { return HeaderPoint("$EXTMIN", {1e20, 1e20, 1e20}); }
 Vec3 Drawing::ExtentsMax() const { return HeaderPoint("$EXTMAX", {-1e20, -1e20, -1e20}); }
 
+bool Drawing::TileMode() const {
+  if (!tileMode_) tileMode_ = HeaderInteger("$TILEMODE", 1) != 0;
+  return *tileMode_;
+}
+
 void Drawing::SetHeaderVariable(std::string_view name, std::vector<NewTag> values) {
+  tileMode_.reset();
   header_.Set(name, std::move(values));
   modified_ = true;
 }

@@ -78,7 +78,9 @@ class Drawing {
   std::string HeaderText(std::string_view name, std::string_view fallback) const;
   // 10/20/30 of `name`; `fallback` when absent.
   Vec3 HeaderPoint(std::string_view name, Vec3 fallback) const;
-  bool TileMode() const { return HeaderInteger("$TILEMODE", 1) != 0; }
+  // Read from the header once and kept until the next SetHeaderVariable: every window selection
+  // asks for it.
+  bool TileMode() const;
   bool LineweightDisplay() const { return HeaderInteger("$LWDISPLAY", 0) != 0; }
   int InsertionUnits() const { return static_cast<int>(HeaderInteger("$INSUNITS", 0)); }
   Vec3 ExtentsMin() const;  // $EXTMIN (1e20 in an empty drawing)
@@ -241,6 +243,7 @@ class Drawing {
   // handle was issued, so an unchanged save stays byte-identical even with a stale seed.
   std::uint64_t openedNextHandle_ = 0;
   bool modified_ = false;
+  mutable std::optional<bool> tileMode_;  // $TILEMODE once read, until a header edit
   mutable std::map<std::string, geometry::Box> blockExtentsCache_;
 };
 

@@ -4,6 +4,7 @@
 #include "engine/drawing/record_fields.h"
 #include "engine/drawing/tag_fields.h"
 #include "engine/dxf/group_code.h"
+#include "engine/dxf/mapping_guard.h"
 
 namespace korvelin::engine::drawing {
 namespace {
@@ -54,6 +55,20 @@ geometry::Shape ShapeOf(const dxf::DxfFile& file, const TagFields& f, const Enti
                         const ImagePathLookup& imagePath) {
   if (type == nullptr || type->decode == nullptr || Invisible(f, type)) return std::monostate{};
   return type->decode(ShapeSource{file, f, text, followerTags, imagePath});
+}
+
+// The registry row of the entity whose 0 tag is `typeTag`, found from the tag's bytes without
+// decoding them when they are spelled as the registry's names are (capitals, digits, '_'): the
+// decoded text is then those very bytes. nullptr when it has no row or must be decoded first
+// (other bytes, or a mapped file that lost pages, which the decoding reader reports).
+const EntityType* PlainType(const dxf::DxfFile& file, std::size_t typeTag) {
+  const std::string_view raw = file.Raw(typeTag);
+  if (raw.empty()) return nullptr;
+  for (const char c : raw) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return nullptr;
+  }
+  if (dxf::AnyMappingCutShort()) return nullptr;
+  return FindEntityType(raw);
 }
 
 }  // namespace
@@ -165,18 +180,43 @@ void DecodeEntity(const dxf::DxfFile& file, std::span<const TagValue> tags,
 
 std::string DecodeEntityObjectName(const dxf::DxfFile& file, dxf::TagRange tags) {
   if (tags.Empty()) return ObjectNameOf(nullptr, std::string_view(), TagFields(file, tags));
+  // Most types have one name whatever their fields: their tags need not be looked at.
+  if (const EntityType* type = PlainType(file, tags.begin);
+      type != nullptr && type->objectNameOf == nullptr) {
+    return std::string(type->objectName);
+  }
   const std::string dxfType = file.Text(tags.begin);
   const EntityType* type = FindEntityType(dxfType);
-  // Most types have one name whatever their fields: their tags need not be looked at.
   if (type != nullptr && type->objectNameOf == nullptr) return std::string(type->objectName);
   return ObjectNameOf(type, dxfType, TagFields(file, tags));
 }
 
 std::optional<std::string> DecodeEntityText(const dxf::DxfFile& file, dxf::TagRange tags) {
   if (tags.Empty()) return std::nullopt;
-  const EntityType* type = FindEntityType(file.Text(tags.begin));
+  const EntityType* type = PlainType(file, tags.begin);
+  if (type == nullptr) type = FindEntityType(file.Text(tags.begin));
   if (type == nullptr || type->text == TextKind::kNone) return std::nullopt;
-  return TextOf(TagFields(file, tags), type);
+  // What TextOf reads, read from the file's tags in place: no index of the entity's codes is
+  // needed for the one or two codes a text takes.
+  namespace mf = mtext_fields;
+  std::string text;
+  if (type->text == TextKind::kMText) {
+    for (std::size_t i = tags.begin + 1; i < tags.end; ++i) {
+      const int code = file.Code(i);
+      if (code == dxf::kXDataAppCode || code == mf::kEmbeddedObjectCode) break;
+      if (code == mf::kTextChunk.code) text += file.Text(i);
+    }
+  }
+  static_assert(mf::kText.code == entity_fields::kText.code);
+  for (std::size_t i = tags.begin + 1; i < tags.end; ++i) {
+    const int code = file.Code(i);
+    if (code == dxf::kXDataAppCode) break;
+    if (code == entity_fields::kText.code) {
+      text += file.Text(i);
+      break;
+    }
+  }
+  return text;
 }
 
 geometry::Shape DecodeEntityShape(const dxf::DxfFile& file, dxf::TagRange tags,

@@ -1,7 +1,7 @@
 #include "engine/drawing/entity_types.h"
 
-#include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "engine/drawing/shape_decoders.h"
 
@@ -84,6 +84,23 @@ constexpr bool Sorted() {
 }
 static_assert(Sorted(), "the entity types are sorted by name, once each, for the lookup");
 
+// Where the rows of each first letter begin: the rows [kFirstRows[c], kFirstRows[c + 1]) are the
+// names that start with byte c, at most a handful, so a lookup compares a few names (most of
+// them told apart by their length) instead of searching the whole table.
+constexpr std::array<std::uint8_t, 257> FirstRows() {
+  std::array<std::uint8_t, 257> first{};
+  std::size_t row = 0;
+  for (std::size_t c = 0; c <= 256; ++c) {
+    while (row < std::size(kTypes) && static_cast<unsigned char>(kTypes[row].dxfType.front()) < c) {
+      ++row;
+    }
+    first[c] = static_cast<std::uint8_t>(row);
+  }
+  return first;
+}
+static_assert(std::size(kTypes) < 256, "row numbers fit a byte");
+constexpr std::array<std::uint8_t, 257> kFirstRows = FirstRows();
+
 std::string CamelCase(std::string_view type) {
   std::string out;
   bool upper = true;
@@ -102,10 +119,12 @@ std::string CamelCase(std::string_view type) {
 }  // namespace
 
 const EntityType* FindEntityType(std::string_view dxfType) {
-  const auto* it = std::lower_bound(
-      std::begin(kTypes), std::end(kTypes), dxfType,
-      [](const EntityType& row, std::string_view name) { return row.dxfType < name; });
-  return it != std::end(kTypes) && it->dxfType == dxfType ? it : nullptr;
+  if (dxfType.empty()) return nullptr;
+  const auto letter = static_cast<unsigned char>(dxfType.front());
+  for (std::size_t i = kFirstRows[letter]; i < kFirstRows[letter + 1]; ++i) {
+    if (kTypes[i].dxfType == dxfType) return &kTypes[i];
+  }
+  return nullptr;
 }
 
 std::string ObjectNameOf(const EntityType* type, std::string_view dxfType,

@@ -38,7 +38,7 @@ DocumentState::DocumentState(std::unique_ptr<drawing::Drawing> drawing, dxf::Dra
   LoadSpace(*drawing_, drawing_->PaperSpace(), paperIndex_);
 }
 
-drawing::Drawing& DocumentState::Live(std::string_view member, bool whole) {
+drawing::Drawing& DocumentState::CheckLive(std::string_view member, bool whole) {
   if (!drawing_) throw host::HostError(std::string(member) + ": the drawing is closed");
   // Once a read found the mapped file cut short, no call goes on with what is left of it.
   if (whole && drawing_->File().CutShort()) {

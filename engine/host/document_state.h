@@ -22,6 +22,7 @@
 #include "engine/drawing/new_records.h"
 #include "engine/dxf/drawing_lock.h"
 #include "engine/dxf/dxf_error.h"
+#include "engine/dxf/mapping_guard.h"
 #include "engine/host/space_index.h"
 #include "host/host_error.h"
 
@@ -62,7 +63,12 @@ class DocumentState {
   // The drawing, for a call named `member` ("AcadSelectionSet.Select"). Throws HostError naming
   // the member when the document is closed, and naming the drawing when another program cut its
   // file short while it was open (dxf_file.h) unless `whole` is false (closing, the file's name).
-  drawing::Drawing& Live(std::string_view member, bool whole = true);
+  // Every host call asks this first, so the common case (open, and no mapped file anywhere cut
+  // short) is decided here without a call into the drawing.
+  drawing::Drawing& Live(std::string_view member, bool whole = true) {
+    if (drawing_ != nullptr && !(whole && dxf::AnyMappingCutShort())) return *drawing_;
+    return CheckLive(member, whole);
+  }
   bool IsOpen() const { return drawing_ != nullptr; }
   // Releases the drawing's lock and hands back the drawing with its window indexes, to be freed
   // whenever the caller drops them; every later Live() throws.
@@ -100,6 +106,9 @@ class DocumentState {
   std::vector<drawing::Layout>& StandInLayouts() { return standInLayouts_; }
 
  private:
+  // Live for a closed document or when some mapping was cut short.
+  drawing::Drawing& CheckLive(std::string_view member, bool whole);
+
   std::unique_ptr<drawing::Drawing> drawing_;
   dxf::DrawingLock lock_;
   SpaceIndex modelIndex_;

@@ -232,5 +232,40 @@ TEST(EntitySnippets, AttributesAndTextsKeepTheirPlaces) {
   }
 }
 
+TEST(EntitySnippets, NamesAndTextsReadFromTagsAreTheDecodedOnes) {
+  // Spellings that the type's bytes alone do not settle (an escape, lower case, a type unknown
+  // to the registry) and texts whose tags stop early (an embedded object, XDATA).
+  struct Case {
+    const char* name;
+    const char* entity;
+    const char* objectName;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {"escaped type", "0 \\U+0054EXT|5 30|100 AcDbEntity|8 0|10 1|20 1|40 2|1 AB", "AcDbText",
+       "AB"},
+      {"lower-case type", "0 text|5 30|100 AcDbEntity|8 0|10 1|20 1|40 2|1 AB", "AcDbtext",
+       std::nullopt},
+      {"unknown type", "0 ACAD_PROXY_ENTITY|5 30|100 AcDbEntity|8 0", "AcDbAcadProxyEntity",
+       std::nullopt},
+      {"mtext chunks, embedded object",
+       "0 MTEXT|5 30|100 AcDbEntity|8 0|10 1|20 1|40 2|3 AB|3 CD|101 Embedded Object|3 XX|1 EF",
+       "AcDbMText", "ABCDEF"},
+      {"text after xdata", "0 TEXT|5 30|100 AcDbEntity|8 0|10 1|20 1|40 2|1001 APP|1000 X|1 AB",
+       "AcDbText", ""},
+      {"text without 1", "0 TEXT|5 30|100 AcDbEntity|8 0|10 1|20 1|40 2", "AcDbText", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = Drawing::FromBytes(DrawingWith("AC1015", c.entity), "case.dxf");
+    const EntityId id = d->ModelSpace().entities.front();
+    EXPECT_EQ(d->EntityObjectName(id), c.objectName);
+    EXPECT_EQ(d->EntityText(id), c.text);
+    const Entity& e = d->GetEntity(id);
+    EXPECT_EQ(e.objectName, c.objectName);
+    EXPECT_EQ(e.hasText ? std::optional<std::string>(e.text) : std::nullopt, c.text);
+  }
+}
+
 }  // namespace
 }  // namespace korvelin::engine::drawing
