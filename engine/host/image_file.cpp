@@ -1,6 +1,5 @@
 #include "engine/host/image_file.h"
 
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/host/tiff_library.h"
 #include "platform/input_file.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -28,27 +28,30 @@ bool IsTiff(int fd) {
 
 // libtiff reports through process-wide handlers that print to standard error; the reason of a
 // failure is given by the error below instead.
-void SilenceLibtiff() {
+void SilenceLibtiff(const TiffLibrary& tiff) {
   static std::once_flag once;
-  std::call_once(once, [] {
-    TIFFSetErrorHandler(nullptr);
-    TIFFSetWarningHandler(nullptr);
+  std::call_once(once, [&tiff] {
+    tiff.setErrorHandler(nullptr);
+    tiff.setWarningHandler(nullptr);
   });
 }
 
 PixelSize TiffSize(int fd, const std::filesystem::path& file) {
-  SilenceLibtiff();
+  const TiffLibrary& library = Tiff();
+  if (!library.failure.empty()) throw std::runtime_error(library.failure);
+  SilenceLibtiff(library);
   // TIFFClose closes the descriptor it was given, so it gets one of its own.
   const int own = ::dup(fd);
   if (own < 0) throw std::runtime_error(platform::ErrorText(errno));
-  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFFdOpen(own, file.c_str(), "r"), &TIFFClose);
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(library.fdOpen(own, file.c_str(), "r"),
+                                              library.close);
   if (!tiff) {
     ::close(own);
     throw std::runtime_error("not a readable picture (damaged TIFF header)");
   }
   std::uint32_t width = 0, height = 0;
-  if (TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) != 1 ||
-      TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) != 1) {
+  if (library.getField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) != 1 ||
+      library.getField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) != 1) {
     throw std::runtime_error("not a readable picture (TIFF without its size)");
   }
   if (width == 0 || height == 0) throw std::runtime_error("the picture has no pixels");

@@ -1,7 +1,8 @@
 // Finding a raster image file and reading its size in pixels, for AddRaster.
 //
-// Only the file's header is read: TIFF (common for scanned signatures) through libtiff, and PNG,
-// JPEG, BMP, GIF, TGA, PSD, HDR, PIC and PNM through stb_image's stbi_info. The picture itself
+// Only the file's header is read: TIFF (common for scanned signatures) through libtiff, loaded
+// when the first TIFF is measured (tiff_library.h; when it cannot be, the error says so), and
+// PNG, JPEG, BMP, GIF, TGA, PSD, HDR, PIC and PNM through stb_image's stbi_info. The picture itself
 // is never decoded; drawings keep a reference to the file, by the absolute path it was found at.
 // The file is opened as an input of the platform (platform/input_file.h): a directory, FIFO or
 // device is refused with what it is. Safe to call from any thread.
