@@ -24,6 +24,7 @@
 #include "engine/dxf/dxf_error.h"
 #include "engine/dxf/mapping_guard.h"
 #include "engine/host/space_index.h"
+#include "host/acad_objects.h"
 #include "host/host_error.h"
 
 namespace korvelin::engine {
@@ -45,9 +46,14 @@ struct AddedImageDefinition {
 };
 
 // A named selection set: its members in drawing order (ascending entity id), without repeats.
+// `version` changes with every change of the members, so that what was made for the members
+// (the host entities handed out for them) is known to be stale. The host object of the set is
+// kept while anyone holds it, so that every look-up of the set hands out that same object.
 struct SelectionSetData {
   std::string name;
   std::vector<drawing::EntityId> members;
+  std::uint64_t version = 0;
+  std::weak_ptr<host::AcadSelectionSet> object;
 };
 
 // The most entities one open drawing may receive (AddMText, AddRaster) before it is closed, so

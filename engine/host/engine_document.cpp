@@ -56,7 +56,8 @@ void EngineDocument::Close(std::optional<bool> saveChanges) {
 
 std::shared_ptr<host::AcadSelectionSets> EngineDocument::SelectionSets() {
   state_->Live("AcadDocument.SelectionSets");
-  return MakeSelectionSets(state_);
+  if (!selectionSets_) selectionSets_ = MakeSelectionSets(state_);
+  return selectionSets_;
 }
 
 std::string EngineDocument::FullName() const {

@@ -42,6 +42,8 @@ class EngineDocument : public host::AcadDocument {
  private:
   std::shared_ptr<DocumentState> state_;
   std::function<void(std::shared_ptr<void>)> onClose_;
+  // The SelectionSets collection, made on first use and handed out again after.
+  std::shared_ptr<host::AcadSelectionSets> selectionSets_;
 };
 
 }  // namespace korvelin::engine

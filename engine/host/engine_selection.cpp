@@ -54,11 +54,15 @@ bool Passes(const drawing::Drawing& drawing, drawing::EntityId id,
   return true;
 }
 
-void AddMembers(SelectionSetData& set, std::vector<drawing::EntityId> ids) {
+// Adds `ids` to the members and leaves `ids` empty; the two vectors trade their room, so that
+// a set cleared and selected into again and again allocates nothing once both are large enough.
+void AddMembers(SelectionSetData& set, std::vector<drawing::EntityId>& ids) {
   ids.insert(ids.end(), set.members.begin(), set.members.end());
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  set.members = std::move(ids);
+  std::swap(set.members, ids);
+  ids.clear();
+  ++set.version;
 }
 
 // Every entity of the model space and of each paper space (the active one and those of the
@@ -97,18 +101,29 @@ class EngineSelectionSet : public host::AcadSelectionSet {
     document_->Live("AcadSelectionSet.Count");
     return static_cast<int>(data_->members.size());
   }
+  // The host entity of a member is made once and handed out again for the same member until
+  // the members change: a window reading asks for each member once per test and per read.
   std::shared_ptr<host::AcadEntity> Item(int index) const override {
     document_->Live("AcadSelectionSet.Item");
-    if (index < 0 || static_cast<std::size_t>(index) >= data_->members.size()) {
+    const std::vector<drawing::EntityId>& members = data_->members;
+    if (index < 0 || static_cast<std::size_t>(index) >= members.size()) {
       throw host::HostError("AcadSelectionSet.Item: position " + std::to_string(index) +
-                            " is outside the " + std::to_string(data_->members.size()) +
-                            " members of \"" + data_->name + "\"");
+                            " is outside the " + std::to_string(members.size()) + " members of \"" +
+                            data_->name + "\"");
     }
-    return MakeEntity(document_, data_->members[static_cast<std::size_t>(index)]);
+    if (itemsVersion_ != data_->version) {
+      items_.clear();
+      itemsVersion_ = data_->version;
+    }
+    if (items_.size() < members.size()) items_.resize(members.size());
+    std::shared_ptr<host::AcadEntity>& item = items_[static_cast<std::size_t>(index)];
+    if (!item) item = MakeEntity(document_, members[static_cast<std::size_t>(index)]);
+    return item;
   }
   void Clear() override {
     document_->Live("AcadSelectionSet.Clear");
     data_->members.clear();
+    ++data_->version;
   }
 
   void Select(int mode, const std::optional<Point>& point1, const std::optional<Point>& point2,
@@ -147,7 +162,7 @@ class EngineSelectionSet : public host::AcadSelectionSet {
     for (std::size_t i = 0; i < all.size(); ++i) {
       if (passes[i]) ids.push_back(all[i]);
     }
-    AddMembers(*data_, std::move(ids));
+    AddMembers(*data_, ids);
   }
 
   void SelectWindow(const drawing::Drawing& drawing, const Point& p1, const Point& p2,
@@ -162,21 +177,38 @@ class EngineSelectionSet : public host::AcadSelectionSet {
     const std::vector<drawing::Layer>& layers = drawing.Layers();
     const bool anyHidden = std::any_of(layers.begin(), layers.end(),
                                        [](const drawing::Layer& l) { return l.frozen || l.off; });
-    std::vector<drawing::EntityId> ids;
-    for (drawing::EntityId id : document_->Index(space).Within(p1.x, p1.y, p2.x, p2.y)) {
+    // The entities found are kept in place when they pass, in a vector this set reuses.
+    std::vector<drawing::EntityId>& ids = found_;
+    document_->Index(space).Within(p1.x, p1.y, p2.x, p2.y, ids);
+    std::size_t kept = 0;
+    for (const drawing::EntityId id : ids) {
       if (!Passes(drawing, id, conditions)) continue;
       if (anyHidden) {
         const drawing::Layer* layer = drawing.FindLayer(drawing.EntityLayer(id));
         if (layer && (layer->frozen || layer->off)) continue;
       }
-      ids.push_back(id);
+      ids[kept++] = id;
     }
-    AddMembers(*data_, std::move(ids));
+    ids.resize(kept);
+    AddMembers(*data_, ids);
   }
 
   std::shared_ptr<DocumentState> document_;
   std::shared_ptr<SelectionSetData> data_;
+  std::vector<drawing::EntityId> found_;
+  // The host entities handed out for the members of `itemsVersion_`, by position.
+  mutable std::vector<std::shared_ptr<host::AcadEntity>> items_;
+  mutable std::uint64_t itemsVersion_ = 0;
 };
+
+// The one host object of a set while anyone holds it.
+std::shared_ptr<host::AcadSelectionSet> SetObject(const std::shared_ptr<DocumentState>& document,
+                                                  const std::shared_ptr<SelectionSetData>& data) {
+  if (std::shared_ptr<host::AcadSelectionSet> object = data->object.lock()) return object;
+  auto object = std::make_shared<EngineSelectionSet>(document, data);
+  data->object = object;
+  return object;
+}
 
 class EngineSelectionSets : public host::AcadSelectionSets {
  public:
@@ -194,12 +226,12 @@ class EngineSelectionSets : public host::AcadSelectionSets {
       throw host::HostError("AcadSelectionSets.Item: position " + std::to_string(index) +
                             " is outside the " + std::to_string(sets.size()) + " selection sets");
     }
-    return std::make_shared<EngineSelectionSet>(document_, sets[static_cast<std::size_t>(index)]);
+    return SetObject(document_, sets[static_cast<std::size_t>(index)]);
   }
   std::shared_ptr<host::AcadSelectionSet> Item(const std::string& name) const override {
     document_->Live("AcadSelectionSets.Item");
     for (const auto& set : document_->SelectionSets()) {
-      if (set->name == name) return std::make_shared<EngineSelectionSet>(document_, set);
+      if (set->name == name) return SetObject(document_, set);
     }
     throw host::HostError("AcadSelectionSets.Item: no selection set is named \"" + name + "\"");
   }
@@ -213,8 +245,10 @@ class EngineSelectionSets : public host::AcadSelectionSets {
       }
     }
     if (name.empty()) throw host::HostError("AcadSelectionSets.Add: the name is empty");
-    sets.push_back(std::make_shared<SelectionSetData>(SelectionSetData{name, {}}));
-    return std::make_shared<EngineSelectionSet>(document_, sets.back());
+    auto data = std::make_shared<SelectionSetData>();
+    data->name = name;
+    sets.push_back(data);
+    return SetObject(document_, data);
   }
 
  private:

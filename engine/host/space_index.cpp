@@ -359,8 +359,15 @@ void SpaceIndex::Remove(const Box& box, drawing::EntityId id) {
 
 std::vector<drawing::EntityId> SpaceIndex::Within(double x1, double y1, double x2,
                                                   double y2) const {
-  const Box window = Window(x1, y1, x2, y2);
   std::vector<drawing::EntityId> ids;
+  Within(x1, y1, x2, y2, ids);
+  return ids;
+}
+
+void SpaceIndex::Within(double x1, double y1, double x2, double y2,
+                        std::vector<drawing::EntityId>& ids) const {
+  const Box window = Window(x1, y1, x2, y2);
+  ids.clear();
   tree_->Query(window, true, [&ids](drawing::EntityId id) { ids.push_back(id); });
   if (!tree_->added.empty()) {
     // covered_by, not within: an entity touching the window's edge counts as inside.
@@ -368,7 +375,6 @@ std::vector<drawing::EntityId> SpaceIndex::Within(double x1, double y1, double x
                        boost::make_function_output_iterator(
                            [&ids](const Value& value) { ids.push_back(value.second); }));
   }
-  return ids;
 }
 
 std::vector<drawing::EntityId> SpaceIndex::Intersecting(double x1, double y1, double x2,

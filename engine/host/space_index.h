@@ -43,6 +43,9 @@ class SpaceIndex {
   // The entities whose box lies inside the window spanned by the two corners (in any order),
   // edges included, in no particular order.
   std::vector<drawing::EntityId> Within(double x1, double y1, double x2, double y2) const;
+  // The same into `ids` (replacing what it held), so that a caller asking often reuses its room.
+  void Within(double x1, double y1, double x2, double y2,
+              std::vector<drawing::EntityId>& ids) const;
 
   // The entities whose box meets the window (edges included), in no particular order.
   std::vector<drawing::EntityId> Intersecting(double x1, double y1, double x2, double y2) const;

@@ -68,6 +68,42 @@ TEST_F(HostTest, LayerFilterIgnoresCaseAndCoversAllSpacesInDrawingOrder) {
                host::HostError);
 }
 
+TEST_F(HostTest, MembersHandedOutFollowEveryChangeOfTheirSet) {
+  auto document = Open();
+  auto set = document->SelectionSets()->Add("Picker");
+  auto other = document->SelectionSets()->Add("Other");
+  const Point lineLow{99, 99, 0}, lineHigh{111, 111, 0};
+  const Point insertLow{199, 199, 0}, insertHigh{207, 207, 0};
+
+  set->Select(host::kSelectWindow, lineLow, lineHigh, std::nullopt);
+  other->Select(host::kSelectWindow, insertLow, insertHigh, std::nullopt);
+  EXPECT_THAT(Names(*set), ElementsAre("AcDbLine"));
+  EXPECT_THAT(Names(*other), ElementsAre("AcDbBlockReference"));
+
+  // Selecting more takes the new members in drawing order, whatever was handed out before.
+  set->Select(host::kSelectWindow, insertLow, insertHigh, std::nullopt);
+  std::vector<std::string> both = Names(*set);
+  std::sort(both.begin(), both.end());
+  EXPECT_THAT(both, ElementsAre("AcDbBlockReference", "AcDbLine"));
+
+  // Cleared, the set hands out nothing; selected again, only what the new window holds, also
+  // through the set fetched again by name or by position.
+  set->Clear();
+  EXPECT_THROW(set->Item(0), host::HostError);
+  set->Select(host::kSelectWindow, insertLow, insertHigh, std::nullopt);
+  EXPECT_THAT(Names(*set), ElementsAre("AcDbBlockReference"));
+  other->Clear();
+  other->Select(host::kSelectWindow, lineLow, lineHigh, std::nullopt);
+  EXPECT_THAT(Names(*document->SelectionSets()->Item("Other")), ElementsAre("AcDbLine"));
+  EXPECT_THAT(Names(*document->SelectionSets()->Item(0)), ElementsAre("AcDbBlockReference"));
+
+  // A member handed out before the drawing closed fails like every object of it.
+  auto member = set->Item(0);
+  document->Close(false);
+  EXPECT_THROW(member->ObjectName(), host::HostError);
+  EXPECT_THROW(set->Item(0), host::HostError);
+}
+
 struct WindowCase {
   const char* what;
   Point corner1;
