@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <string_view>
+#include <utility>
 
 #include "core/xml_text.h"
 #include "platform/input_file.h"
@@ -44,14 +45,18 @@ struct DocumentData {
   LoadResult last{true, "", 0, 0, 0};
 };
 
-struct NodeRef {
-  std::shared_ptr<DocumentData> owner;
-  std::shared_ptr<Tree> tree;
-  xmlNodePtr node = nullptr;
-};
-
 struct NodeAccess {
-  static Node Make(NodeRef ref) { return Node(std::make_unique<NodeRef>(std::move(ref))); }
+  static Node Make(const std::shared_ptr<DocumentData>& owner, const std::shared_ptr<Tree>& tree,
+                   xmlNodePtr node) {
+    Node made;
+    made.owner_ = owner;
+    made.tree_ = tree;
+    made.node_ = node;
+    return made;
+  }
+  static xmlNodePtr Native(const Node& node) { return static_cast<xmlNodePtr>(node.node_); }
+  static const std::shared_ptr<DocumentData>& Owner(const Node& node) { return node.owner_; }
+  static const std::shared_ptr<Tree>& TreeOf(const Node& node) { return node.tree_; }
 };
 
 }  // namespace detail
@@ -136,13 +141,22 @@ void Observe(const std::string& text) {
   if (serialisationObserver != nullptr && !text.empty()) serialisationObserver(text);
 }
 
+using detail::NodeAccess;
+
 Node WrapIn(const std::shared_ptr<detail::DocumentData>& owner,
             const std::shared_ptr<detail::Tree>& tree, xmlNodePtr node) {
-  return detail::NodeAccess::Make(detail::NodeRef{owner, tree, node});
+  return NodeAccess::Make(owner, tree, node);
 }
 
-Node Wrap(const detail::NodeRef& like, xmlNodePtr node) {
-  return WrapIn(like.owner, like.tree, node);
+// A handle on `node`, of the same document and tree as `like`.
+Node Wrap(const Node& like, xmlNodePtr node) {
+  return NodeAccess::Make(NodeAccess::Owner(like), NodeAccess::TreeOf(like), node);
+}
+
+// The node a handle refers to; throws on nothing.
+xmlNodePtr Native(const Node& node) {
+  if (node.IsNull()) ThrowNothing("node access");
+  return NodeAccess::Native(node);
 }
 
 LoadResult Replace(detail::DocumentData& data, DocumentPointer doc, LoadResult result) {
@@ -159,32 +173,26 @@ void SetSerialisationObserver(SerialisationObserver observer) { serialisationObs
 
 Node::Node() = default;
 Node::~Node() = default;
-Node::Node(const Node& other)
-    : ref_(other.ref_ ? std::make_unique<detail::NodeRef>(*other.ref_) : nullptr) {}
-Node& Node::operator=(const Node& other) {
+Node::Node(const Node&) = default;
+Node& Node::operator=(const Node&) = default;
+// A handle moved from is nothing.
+Node::Node(Node&& other) noexcept
+    : owner_(std::move(other.owner_)),
+      tree_(std::move(other.tree_)),
+      node_(std::exchange(other.node_, nullptr)) {}
+Node& Node::operator=(Node&& other) noexcept {
   if (this != &other) {
-    ref_ = other.ref_ ? std::make_unique<detail::NodeRef>(*other.ref_) : nullptr;
+    owner_ = std::move(other.owner_);
+    tree_ = std::move(other.tree_);
+    node_ = std::exchange(other.node_, nullptr);
   }
   return *this;
 }
-Node::Node(Node&&) noexcept = default;
-Node& Node::operator=(Node&&) noexcept = default;
-Node::Node(std::unique_ptr<detail::NodeRef> ref) : ref_(std::move(ref)) {}
 
-bool Node::IsNull() const { return !ref_ || ref_->node == nullptr; }
-
-bool operator==(const Node& a, const Node& b) {
-  if (a.IsNull() || b.IsNull()) return a.IsNull() == b.IsNull();
-  return a.ref_->node == b.ref_->node;
-}
-
-const detail::NodeRef& Node::Ref() const {
-  if (IsNull()) ThrowNothing("node access");
-  return *ref_;
-}
+bool operator==(const Node& a, const Node& b) { return a.node_ == b.node_; }
 
 NodeType Node::Type() const {
-  switch (Ref().node->type) {
+  switch (Native(*this)->type) {
     case XML_ELEMENT_NODE:
       return NodeType::kElement;
     case XML_TEXT_NODE:
@@ -203,7 +211,7 @@ NodeType Node::Type() const {
 bool Node::IsElement() const { return Type() == NodeType::kElement; }
 
 std::string Node::Name() const {
-  const xmlNode* n = Ref().node;
+  const xmlNode* n = Native(*this);
   switch (n->type) {
     case XML_ELEMENT_NODE:
       return QualifiedName(n);
@@ -221,56 +229,54 @@ std::string Node::Name() const {
 }
 
 std::string Node::Value() const {
-  const xmlNode* n = Ref().node;
+  const xmlNode* n = Native(*this);
   return n->type == XML_ELEMENT_NODE ? std::string() : Text(n->content);
 }
 
 std::vector<Node> Node::ChildNodes() const {
-  const detail::NodeRef& ref = Ref();
   std::vector<Node> children;
-  for (xmlNodePtr child = ref.node->children; child != nullptr; child = child->next) {
-    if (IsListed(child)) children.push_back(Wrap(ref, child));
+  for (xmlNodePtr child = Native(*this)->children; child != nullptr; child = child->next) {
+    if (IsListed(child)) children.push_back(Wrap(*this, child));
   }
   return children;
 }
 
 std::size_t Node::ChildCount() const {
   std::size_t count = 0;
-  for (const xmlNode* child = Ref().node->children; child != nullptr; child = child->next) {
+  for (const xmlNode* child = Native(*this)->children; child != nullptr; child = child->next) {
     if (IsListed(child)) ++count;
   }
   return count;
 }
 
 Node Node::ChildAt(std::size_t index) const {
-  const detail::NodeRef& ref = Ref();
-  for (xmlNodePtr child = ref.node->children; child != nullptr; child = child->next) {
+  for (xmlNodePtr child = Native(*this)->children; child != nullptr; child = child->next) {
     if (!IsListed(child)) continue;
-    if (index == 0) return Wrap(ref, child);
+    if (index == 0) return Wrap(*this, child);
     --index;
   }
   return Node();
 }
 
 Node Node::SelectSingleNode(std::string_view name) const {
-  const detail::NodeRef& ref = Ref();
-  for (xmlNodePtr child = ref.node->children; child != nullptr; child = child->next) {
-    if (child->type == XML_ELEMENT_NODE && HasQualifiedName(child, name)) return Wrap(ref, child);
+  for (xmlNodePtr child = Native(*this)->children; child != nullptr; child = child->next) {
+    if (child->type == XML_ELEMENT_NODE && HasQualifiedName(child, name)) {
+      return Wrap(*this, child);
+    }
   }
   return Node();
 }
 
 Node Node::Parent() const {
-  const detail::NodeRef& ref = Ref();
-  xmlNodePtr parent = ref.node->parent;
-  if (parent == nullptr || parent == ref.tree->detached || parent->type != XML_ELEMENT_NODE) {
+  xmlNodePtr parent = Native(*this)->parent;
+  if (parent == nullptr || parent == tree_->detached || parent->type != XML_ELEMENT_NODE) {
     return Node();
   }
-  return Wrap(ref, parent);
+  return Wrap(*this, parent);
 }
 
 std::optional<std::string> Node::GetAttribute(std::string_view name) const {
-  const xmlNode* n = Ref().node;
+  const xmlNode* n = Native(*this);
   if (n->type != XML_ELEMENT_NODE) {
     throw XmlError("Object doesn't support this property or method: a " + Name() +
                    " node has no attributes");
@@ -280,7 +286,7 @@ std::optional<std::string> Node::GetAttribute(std::string_view name) const {
 }
 
 void Node::SetAttribute(std::string_view name, std::string_view value) {
-  xmlNodePtr n = Ref().node;
+  xmlNodePtr n = Native(*this);
   if (n->type != XML_ELEMENT_NODE) {
     throw XmlError("Object doesn't support this property or method: a " + Name() +
                    " node has no attributes");
@@ -312,47 +318,50 @@ void Node::SetAttribute(std::string_view name, std::string_view value) {
 }
 
 Node Node::AppendChild(const Node& child) {
-  const detail::NodeRef& ref = Ref();
+  xmlNodePtr node = Native(*this);
   if (child.IsNull()) {
     throw XmlError("Invalid procedure call or argument: cannot append nothing to <" + Name() + ">");
   }
-  const detail::NodeRef& c = *child.ref_;
-  if (c.tree != ref.tree) {
+  xmlNodePtr c = NodeAccess::Native(child);
+  if (child.tree_ != tree_) {
     throw XmlError("Invalid procedure call or argument: the node belongs to another document");
   }
-  for (xmlNodePtr up = ref.node; up != nullptr; up = up->parent) {
-    if (up == c.node) {
+  for (xmlNodePtr up = node; up != nullptr; up = up->parent) {
+    if (up == c) {
       throw XmlError("Invalid procedure call or argument: a node cannot contain itself");
     }
   }
-  if (ref.node->type != XML_ELEMENT_NODE || !IsListed(c.node)) {
+  if (node->type != XML_ELEMENT_NODE || !IsListed(c)) {
     throw XmlError("Invalid procedure call or argument: <" + Name() + "> cannot hold a " +
                    child.Name() + " node");
   }
-  xmlUnlinkNode(c.node);
-  LinkLast(ref.node, c.node);
+  xmlUnlinkNode(c);
+  LinkLast(node, c);
   return child;
 }
 
 Node Node::RemoveChild(const Node& child) {
-  const detail::NodeRef& ref = Ref();
-  if (child.IsNull() || child.ref_->tree != ref.tree || child.ref_->node->parent != ref.node) {
+  xmlNodePtr node = Native(*this);
+  if (child.IsNull() || child.tree_ != tree_ || NodeAccess::Native(child)->parent != node) {
     throw XmlError("Invalid procedure call or argument: the node is not a child of <" + Name() +
                    ">");
   }
-  xmlUnlinkNode(child.ref_->node);
-  LinkLast(ref.tree->detached, child.ref_->node);
+  xmlUnlinkNode(NodeAccess::Native(child));
+  LinkLast(tree_->detached, NodeAccess::Native(child));
   return child;
 }
 
 std::string Node::Xml() const {
   std::string out;
-  AppendXml(out, Ref().node);
+  AppendXml(out, Native(*this));
   Observe(out);
   return out;
 }
 
-Document Node::OwnerDocument() const { return Document(Ref().owner); }
+Document Node::OwnerDocument() const {
+  Native(*this);  // throws on nothing
+  return Document(owner_);
+}
 
 // ---- Document ------------------------------------------------------------------------------
 

@@ -41,7 +41,7 @@ class XmlError : public Failure {
 
 namespace detail {
 struct DocumentData;
-struct NodeRef;
+struct Tree;
 struct NodeAccess;
 }  // namespace detail
 
@@ -58,7 +58,7 @@ class Node {
   Node(Node&&) noexcept;
   Node& operator=(Node&&) noexcept;
 
-  bool IsNull() const;
+  bool IsNull() const { return node_ == nullptr; }
   explicit operator bool() const { return !IsNull(); }
 
   // The same node of the same document.
@@ -106,10 +106,13 @@ class Node {
  private:
   friend class Document;
   friend struct detail::NodeAccess;
-  explicit Node(std::unique_ptr<detail::NodeRef> ref);
-  const detail::NodeRef& Ref() const;  // throws on nothing
 
-  std::unique_ptr<detail::NodeRef> ref_;
+  // The document, what keeps the node alive (the tree it stands in; in the Windows build, the
+  // node's own object) and the node itself, all held in the handle: a handle is two references
+  // and a pointer, with no allocation of its own. All empty for nothing.
+  std::shared_ptr<detail::DocumentData> owner_;
+  std::shared_ptr<detail::Tree> tree_;
+  void* node_ = nullptr;
 };
 
 // An element handle. Elements are nodes; the alias names what a parameter expects.

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "windows/common/hresult.h"
 #include "windows/common/text.h"
@@ -34,14 +36,29 @@ struct DocumentData {
   LoadResult last{true, "", 0};
 };
 
+// What keeps a handle's node alive: its own reference on the MSXML object.
+struct Tree {
+  ComPtr<IXMLDOMNode> node;
+};
+
+// A handle's document and node, as the functions below use them.
 struct NodeRef {
   std::shared_ptr<DocumentData> owner;
   ComPtr<IXMLDOMNode> node;
 };
 
 struct NodeAccess {
-  static Node Make(NodeRef ref) { return Node(std::make_unique<NodeRef>(std::move(ref))); }
-  static const NodeRef* Get(const Node& node) { return node.IsNull() ? nullptr : &node.Ref(); }
+  static Node Make(NodeRef ref) {
+    Node made;
+    made.node_ = ref.node.Get();
+    made.tree_ = std::make_shared<Tree>(Tree{std::move(ref.node)});
+    made.owner_ = std::move(ref.owner);
+    return made;
+  }
+  static std::optional<NodeRef> Get(const Node& node) {
+    if (node.IsNull()) return std::nullopt;
+    return NodeRef{node.owner_, node.tree_->node};
+  }
 };
 
 }  // namespace detail
@@ -250,44 +267,50 @@ LoadResult Finish(detail::DocumentData& data, VARIANT_BOOL loaded, std::size_t s
   throw XmlError(std::string("Object required: ") + operation + " on nothing");
 }
 
+// The handle's document and node; throws on nothing.
+detail::NodeRef Ref(const Node& node) {
+  std::optional<detail::NodeRef> ref = detail::NodeAccess::Get(node);
+  if (!ref) ThrowNothing("node access");
+  return std::move(*ref);
+}
+
 }  // namespace
 
 // ---- Node ----------------------------------------------------------------------------------
 
 Node::Node() = default;
 Node::~Node() = default;
-Node::Node(const Node& other)
-    : ref_(other.ref_ ? std::make_unique<detail::NodeRef>(*other.ref_) : nullptr) {}
-Node& Node::operator=(const Node& other) {
+Node::Node(const Node&) = default;
+Node& Node::operator=(const Node&) = default;
+// A handle moved from is nothing.
+Node::Node(Node&& other) noexcept
+    : owner_(std::move(other.owner_)),
+      tree_(std::move(other.tree_)),
+      node_(std::exchange(other.node_, nullptr)) {}
+Node& Node::operator=(Node&& other) noexcept {
   if (this != &other) {
-    ref_ = other.ref_ ? std::make_unique<detail::NodeRef>(*other.ref_) : nullptr;
+    owner_ = std::move(other.owner_);
+    tree_ = std::move(other.tree_);
+    node_ = std::exchange(other.node_, nullptr);
   }
   return *this;
 }
-Node::Node(Node&&) noexcept = default;
-Node& Node::operator=(Node&&) noexcept = default;
-Node::Node(std::unique_ptr<detail::NodeRef> ref) : ref_(std::move(ref)) {}
-
-bool Node::IsNull() const { return !ref_ || !ref_->node; }
 
 bool operator==(const Node& a, const Node& b) {
   if (a.IsNull() || b.IsNull()) return a.IsNull() == b.IsNull();
-  if (SameObject(a.ref_->node.Get(), b.ref_->node.Get())) return true;
-  if (a.ref_->owner != b.ref_->owner) return false;
+  const detail::NodeRef ra = Ref(a);
+  const detail::NodeRef rb = Ref(b);
+  if (SameObject(ra.node.Get(), rb.node.Get())) return true;
+  if (ra.owner != rb.owner) return false;
   bool aInDocument = false;
   bool bInDocument = false;
-  const std::vector<int> pathA = PathOf(a.ref_->node.Get(), aInDocument);
-  const std::vector<int> pathB = PathOf(b.ref_->node.Get(), bInDocument);
+  const std::vector<int> pathA = PathOf(ra.node.Get(), aInDocument);
+  const std::vector<int> pathB = PathOf(rb.node.Get(), bInDocument);
   return aInDocument && bInDocument && pathA == pathB;
 }
 
-const detail::NodeRef& Node::Ref() const {
-  if (IsNull()) ThrowNothing("node access");
-  return *ref_;
-}
-
 NodeType Node::Type() const {
-  switch (TypeOf(Ref().node.Get())) {
+  switch (TypeOf(Ref(*this).node.Get())) {
     case NODE_ELEMENT:
       return NodeType::kElement;
     case NODE_TEXT:
@@ -305,10 +328,10 @@ NodeType Node::Type() const {
 
 bool Node::IsElement() const { return Type() == NodeType::kElement; }
 
-std::string Node::Name() const { return NameOf(Ref().node.Get()); }
+std::string Node::Name() const { return NameOf(Ref(*this).node.Get()); }
 
 std::string Node::Value() const {
-  const detail::NodeRef& ref = Ref();
+  const detail::NodeRef ref = Ref(*this);
   if (TypeOf(ref.node.Get()) == NODE_ELEMENT) return {};
   VARIANT value;
   ::VariantInit(&value);
@@ -319,7 +342,7 @@ std::string Node::Value() const {
 }
 
 std::vector<Node> Node::ChildNodes() const {
-  const detail::NodeRef& ref = Ref();
+  const detail::NodeRef ref = Ref(*this);
   std::vector<Node> children;
   for (ComPtr<IXMLDOMNode> child = FirstChild(ref.node.Get()); child;
        child = NextSibling(child.Get())) {
@@ -330,14 +353,14 @@ std::vector<Node> Node::ChildNodes() const {
 
 std::size_t Node::ChildCount() const {
   ComPtr<IXMLDOMNodeList> list;
-  Check(Ref().node->get_childNodes(list.GetAddressOf()), "childNodes");
+  Check(Ref(*this).node->get_childNodes(list.GetAddressOf()), "childNodes");
   long length = 0;
   Check(list->get_length(&length), "childNodes.length");
   return length > 0 ? static_cast<std::size_t>(length) : 0;
 }
 
 Node Node::ChildAt(std::size_t index) const {
-  const detail::NodeRef& ref = Ref();
+  const detail::NodeRef ref = Ref(*this);
   ComPtr<IXMLDOMNodeList> list;
   Check(ref.node->get_childNodes(list.GetAddressOf()), "childNodes");
   long length = 0;
@@ -349,7 +372,7 @@ Node Node::ChildAt(std::size_t index) const {
 }
 
 Node Node::SelectSingleNode(std::string_view name) const {
-  const detail::NodeRef& ref = Ref();
+  const detail::NodeRef ref = Ref(*this);
   for (ComPtr<IXMLDOMNode> child = FirstChild(ref.node.Get()); child;
        child = NextSibling(child.Get())) {
     if (TypeOf(child.Get()) == NODE_ELEMENT && NameOf(child.Get()) == name) {
@@ -360,7 +383,7 @@ Node Node::SelectSingleNode(std::string_view name) const {
 }
 
 Node Node::Parent() const {
-  const detail::NodeRef& ref = Ref();
+  const detail::NodeRef ref = Ref(*this);
   ComPtr<IXMLDOMNode> parent = ParentOf(ref.node.Get());
   if (!parent) return Node();
   const DOMNodeType type = TypeOf(parent.Get());
@@ -384,7 +407,7 @@ ComPtr<IXMLDOMElement> AsElement(const Node& node, IXMLDOMNode* native) {
 }  // namespace
 
 std::optional<std::string> Node::GetAttribute(std::string_view name) const {
-  ComPtr<IXMLDOMElement> element = AsElement(*this, Ref().node.Get());
+  ComPtr<IXMLDOMElement> element = AsElement(*this, Ref(*this).node.Get());
   // A missing attribute reads as null, an empty one as "": look the node up to tell them apart.
   ComPtr<IXMLDOMAttribute> attribute;
   const Bstr key(name);
@@ -399,7 +422,7 @@ std::optional<std::string> Node::GetAttribute(std::string_view name) const {
 }
 
 void Node::SetAttribute(std::string_view name, std::string_view value) {
-  ComPtr<IXMLDOMElement> element = AsElement(*this, Ref().node.Get());
+  ComPtr<IXMLDOMElement> element = AsElement(*this, Ref(*this).node.Get());
   const Bstr key(name);
   Bstr text(value);
   VARIANT v;
@@ -410,16 +433,16 @@ void Node::SetAttribute(std::string_view name, std::string_view value) {
 }
 
 Node Node::AppendChild(const Node& child) {
-  const detail::NodeRef& ref = Ref();
+  const detail::NodeRef ref = Ref(*this);
   if (child.IsNull()) {
     throw XmlError("Invalid procedure call or argument: cannot append nothing to <" + Name() + ">");
   }
-  const detail::NodeRef& c = *child.ref_;
+  const detail::NodeRef c = Ref(child);
   if (c.owner != ref.owner && !SameObject(c.owner->dom.Get(), ref.owner->dom.Get())) {
     throw XmlError("Invalid procedure call or argument: the node belongs to another document");
   }
   for (ComPtr<IXMLDOMNode> up = ref.node; up; up = ParentOf(up.Get())) {
-    if (Node(std::make_unique<detail::NodeRef>(detail::NodeRef{ref.owner, up})) == child) {
+    if (detail::NodeAccess::Make(detail::NodeRef{ref.owner, up}) == child) {
       throw XmlError("Invalid procedure call or argument: a node cannot contain itself");
     }
   }
@@ -433,23 +456,23 @@ Node Node::AppendChild(const Node& child) {
 }
 
 Node Node::RemoveChild(const Node& child) {
-  const detail::NodeRef& ref = Ref();
+  const detail::NodeRef ref = Ref(*this);
   if (child.IsNull() || child.Parent() != *this) {
     throw XmlError("Invalid procedure call or argument: the node is not a child of <" + Name() +
                    ">");
   }
   ComPtr<IXMLDOMNode> removed;
-  Check(ref.node->removeChild(child.ref_->node.Get(), removed.GetAddressOf()), "removeChild");
+  Check(ref.node->removeChild(Ref(child).node.Get(), removed.GetAddressOf()), "removeChild");
   return child;
 }
 
 std::string Node::Xml() const {
   Bstr text;
-  Check(Ref().node->get_xml(text.Out()), "xml");
+  Check(Ref(*this).node->get_xml(text.Out()), "xml");
   return text.Utf8();
 }
 
-Document Node::OwnerDocument() const { return Document(Ref().owner); }
+Document Node::OwnerDocument() const { return Document(Ref(*this).owner); }
 
 // ---- Document ------------------------------------------------------------------------------
 
@@ -547,14 +570,14 @@ std::string Document::Xml() const {
 namespace msxml {
 
 IXMLDOMNode* NativeNode(const Node& node) {
-  const detail::NodeRef* ref = detail::NodeAccess::Get(node);
+  const std::optional<detail::NodeRef> ref = detail::NodeAccess::Get(node);
   if (!ref) return nullptr;
   ref->node->AddRef();
   return ref->node.Get();
 }
 
 IXMLDOMElement* NativeElement(const Node& node) {
-  const detail::NodeRef* ref = detail::NodeAccess::Get(node);
+  const std::optional<detail::NodeRef> ref = detail::NodeAccess::Get(node);
   if (!ref) return nullptr;
   IXMLDOMElement* element = nullptr;
   if (FAILED(ref->node->QueryInterface(IID_IXMLDOMElement, reinterpret_cast<void**>(&element)))) {
