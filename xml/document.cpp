@@ -1,8 +1,11 @@
 #include "xml/document.h"
 
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <climits>
+#include <cstddef>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -26,6 +29,10 @@ struct Tree {
   explicit Tree(DocumentPointer parsed = nullptr) : doc(std::move(parsed)) {
     if (!doc) doc.reset(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
     if (!doc) throw std::bad_alloc();
+    // Every name of the tree is held once, in the document's dictionary, which the document
+    // frees with itself; a parsed document has one already.
+    if (doc->dict == nullptr) doc->dict = xmlDictCreate();
+    if (doc->dict == nullptr) throw std::bad_alloc();
     // Detached nodes (created and not yet appended, or removed) are kept under this element,
     // which belongs to the document but is never part of its tree.
     detached =
@@ -36,8 +43,18 @@ struct Tree {
   Tree(const Tree&) = delete;
   Tree& operator=(const Tree&) = delete;
 
+  // A name checked as an XML name and interned in the dictionary.
+  struct KeptName {
+    std::string text;
+    const xmlChar* interned;
+  };
+  // The names this tree's nodes were last made with, so that making another element or
+  // attribute of a name in use neither checks nor looks it up again.
+  static constexpr std::size_t kKeptNames = 16;
+
   DocumentPointer doc;
   xmlNodePtr detached = nullptr;
+  std::vector<KeptName> names;
 };
 
 struct DocumentData {
@@ -64,10 +81,6 @@ struct NodeAccess {
 namespace {
 
 SerialisationObserver serialisationObserver = nullptr;
-
-const xmlChar* Chars(const std::string& text) {
-  return reinterpret_cast<const xmlChar*>(text.c_str());
-}
 
 std::string Text(const xmlChar* text) {
   return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
@@ -126,6 +139,57 @@ const xmlAttr* FindAttribute(const xmlNode* node, std::string_view name) {
     if (HasQualifiedName(a, name)) return a;
   }
   return nullptr;
+}
+
+// `name` interned in the tree's dictionary; throws XmlError when it is no XML name.
+const xmlChar* TreeName(detail::Tree& tree, std::string_view name, const char* what) {
+  for (const detail::Tree::KeptName& kept : tree.names) {
+    if (kept.text == name) return kept.interned;
+  }
+  RequireName(name, what);
+  if (name.size() > static_cast<std::size_t>(INT_MAX)) throw std::bad_alloc();
+  const xmlChar* interned = xmlDictLookup(
+      tree.doc->dict, reinterpret_cast<const xmlChar*>(name.data()), static_cast<int>(name.size()));
+  if (interned == nullptr) throw std::bad_alloc();
+  if (tree.names.size() < detail::Tree::kKeptNames)
+    tree.names.push_back({std::string(name), interned});
+  return interned;
+}
+
+// A new node of the document, all its links empty, in storage the document frees as its own.
+xmlNodePtr NewNode(xmlDocPtr doc, xmlElementType type, const xmlChar* name) {
+  auto* node = static_cast<xmlNodePtr>(xmlMalloc(sizeof(xmlNode)));
+  if (node == nullptr) throw std::bad_alloc();
+  std::memset(node, 0, sizeof(xmlNode));
+  node->type = type;
+  node->name = name;
+  node->doc = doc;
+  return node;
+}
+
+// A text node holding `text` (characters XML allows). A short text is kept in the node itself,
+// in the two link fields a text node never uses, as the parser keeps one: libxml2 frees such a
+// text with its node.
+static_assert(offsetof(xmlNode, nsDef) == offsetof(xmlNode, properties) + sizeof(void*));
+constexpr std::size_t kInlineText = 2 * sizeof(void*);
+xmlNodePtr NewText(xmlDocPtr doc, std::string_view text) {
+  xmlNodePtr node = NewNode(doc, XML_TEXT_NODE, xmlStringText);
+  if (text.size() < kInlineText) {
+    auto* inline_text = reinterpret_cast<xmlChar*>(node) + offsetof(xmlNode, properties);
+    std::memcpy(inline_text, text.data(), text.size());
+    inline_text[text.size()] = 0;
+    node->content = inline_text;
+    return node;
+  }
+  auto* copy = static_cast<xmlChar*>(xmlMalloc(text.size() + 1));
+  if (copy == nullptr) {
+    xmlFree(node);
+    throw std::bad_alloc();
+  }
+  std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = 0;
+  node->content = copy;
+  return node;
 }
 
 // A namespace declaration ("xmlns" or "xmlns:p") reads as an attribute, as in a scripting DOM.
@@ -293,22 +357,30 @@ void Node::SetAttribute(std::string_view name, std::string_view value) {
   }
   // An attribute the element holds has a name already checked.
   auto* a = const_cast<xmlAttr*>(FindAttribute(n, name));
-  if (a == nullptr) RequireName(name, "attribute");
+  const xmlChar* newName = a == nullptr ? TreeName(*tree_, name, "attribute") : nullptr;
   // The value goes in as one text node, never read for entity references; plain text as it is,
   // anything else repaired first.
-  xmlNodePtr content = nullptr;
-  if (IsPlainText(value) && value.size() <= static_cast<std::size_t>(INT_MAX)) {
-    content = xmlNewDocTextLen(n->doc, reinterpret_cast<const xmlChar*>(value.data()),
-                               static_cast<int>(value.size()));
-  } else {
-    content = xmlNewDocText(n->doc, Chars(ToXmlText(value)));
-  }
-  if (content == nullptr) throw std::bad_alloc();
+  xmlNodePtr content =
+      IsPlainText(value) ? NewText(n->doc, value) : NewText(n->doc, ToXmlText(value));
   if (a == nullptr) {
-    a = xmlNewProp(n, Chars(std::string(name)), nullptr);
+    a = static_cast<xmlAttrPtr>(xmlMalloc(sizeof(xmlAttr)));
     if (a == nullptr) {
       xmlFreeNode(content);
       throw std::bad_alloc();
+    }
+    std::memset(a, 0, sizeof(xmlAttr));
+    a->type = XML_ATTRIBUTE_NODE;
+    a->name = newName;
+    a->parent = n;
+    a->doc = n->doc;
+    // The last of the element's attributes, as a new attribute follows them all.
+    if (n->properties == nullptr) {
+      n->properties = a;
+    } else {
+      xmlAttrPtr last = n->properties;
+      while (last->next != nullptr) last = last->next;
+      last->next = a;
+      a->prev = last;
     }
   }
   xmlFreeNodeList(a->children);
@@ -404,10 +476,8 @@ Node Document::DocumentElement() const {
 
 Node Document::CreateElement(std::string_view name) {
   if (name.empty()) throw XmlError("Invalid procedure call or argument: an empty element name");
-  RequireName(name, "element");
-  const detail::Tree& tree = *data_->tree;
-  xmlNodePtr node = xmlNewDocNode(tree.doc.get(), nullptr, Chars(std::string(name)), nullptr);
-  if (node == nullptr) throw std::bad_alloc();
+  detail::Tree& tree = *data_->tree;
+  xmlNodePtr node = NewNode(tree.doc.get(), XML_ELEMENT_NODE, TreeName(tree, name, "element"));
   LinkLast(tree.detached, node);
   return WrapIn(data_, data_->tree, node);
 }

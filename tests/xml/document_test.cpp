@@ -147,6 +147,35 @@ TEST(DocumentTest, NodesOutliveAReload) {
 
 // Line breaks and tabs in an attribute value must survive serialisation and a re-parse, which
 // would otherwise turn them into spaces.
+TEST(DocumentTest, AttributesSetAndReplacedKeepTheirOrderAndValues) {
+  // Values of every length around the ones a text node holds in itself, on a parsed document and
+  // on a new one, set anew and replaced (a longer value by a shorter one and back).
+  for (const bool parsed : {true, false}) {
+    Document doc = parsed ? Load("<R a=\"1\"/>") : Document();
+    Element e = doc.CreateElement("E");
+    if (parsed) doc.DocumentElement().AppendChild(e);
+    std::string expected = "<E";
+    for (std::size_t length = 0; length <= 40; ++length) {
+      const std::string name = "n" + std::to_string(length);
+      const std::string value(length, static_cast<char>('a' + length % 26));
+      e.SetAttribute(name, std::string(40 - length, 'x'));
+      e.SetAttribute(name, value);
+      EXPECT_EQ(e.GetAttribute(name), value);
+      expected += " " + name + "=\"" + value + "\"";
+    }
+    e.SetAttribute("n3", "\x01");
+    expected.replace(expected.find(" n3=\"ddd\""), 9, " n3=\"\xEF\xBF\xBD\"");
+    EXPECT_EQ(e.Xml(), expected + "/>");
+    // Nodes made with the same names again, in the same tree and after a reload.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(doc.CreateElement("E").Xml(), "<E/>");
+    ASSERT_TRUE(doc.LoadXml("<R/>").ok);
+    Element after = doc.CreateElement("E");
+    after.SetAttribute("n3", "v");
+    EXPECT_EQ(after.Xml(), "<E n3=\"v\"/>");
+    EXPECT_EQ(e.GetAttribute("n40"), std::string(40, 'o'));
+  }
+}
+
 TEST(DocumentTest, AttributeValuesRoundTrip) {
   Document doc = Load("<R/>");
   Element r = doc.DocumentElement();
