@@ -50,6 +50,7 @@ void EngineDocument::Close(std::optional<bool> saveChanges) {
     }
   }
   std::shared_ptr<void> released = state_->MarkClosed();
+  selectionSets_.reset();
   if (onClose_) onClose_(std::move(released));
   if (!cutShort.empty()) throw host::HostError("AcadDocument.Close: " + cutShort);
 }

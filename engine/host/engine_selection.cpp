@@ -201,12 +201,14 @@ class EngineSelectionSet : public host::AcadSelectionSet {
   mutable std::uint64_t itemsVersion_ = 0;
 };
 
-// The one host object of a set while anyone holds it.
-std::shared_ptr<host::AcadSelectionSet> SetObject(const std::shared_ptr<DocumentState>& document,
-                                                  const std::shared_ptr<SelectionSetData>& data) {
+// The one host object of a set while anyone holds it; a new one is added to `kept`.
+std::shared_ptr<host::AcadSelectionSet> SetObject(
+    const std::shared_ptr<DocumentState>& document, const std::shared_ptr<SelectionSetData>& data,
+    std::vector<std::shared_ptr<host::AcadSelectionSet>>& kept) {
   if (std::shared_ptr<host::AcadSelectionSet> object = data->object.lock()) return object;
   auto object = std::make_shared<EngineSelectionSet>(document, data);
   data->object = object;
+  kept.push_back(object);
   return object;
 }
 
@@ -226,12 +228,12 @@ class EngineSelectionSets : public host::AcadSelectionSets {
       throw host::HostError("AcadSelectionSets.Item: position " + std::to_string(index) +
                             " is outside the " + std::to_string(sets.size()) + " selection sets");
     }
-    return SetObject(document_, sets[static_cast<std::size_t>(index)]);
+    return SetObject(document_, sets[static_cast<std::size_t>(index)], kept_);
   }
   std::shared_ptr<host::AcadSelectionSet> Item(const std::string& name) const override {
     document_->Live("AcadSelectionSets.Item");
     for (const auto& set : document_->SelectionSets()) {
-      if (set->name == name) return SetObject(document_, set);
+      if (set->name == name) return SetObject(document_, set, kept_);
     }
     throw host::HostError("AcadSelectionSets.Item: no selection set is named \"" + name + "\"");
   }
@@ -248,11 +250,14 @@ class EngineSelectionSets : public host::AcadSelectionSets {
     auto data = std::make_shared<SelectionSetData>();
     data->name = name;
     sets.push_back(data);
-    return SetObject(document_, data);
+    return SetObject(document_, data, kept_);
   }
 
  private:
   std::shared_ptr<DocumentState> document_;
+  // The objects of the sets, held while the collection lives, so that a set the caller lets go
+  // between two look-ups is the same object, with the members it made, at the next one.
+  mutable std::vector<std::shared_ptr<host::AcadSelectionSet>> kept_;
 };
 
 }  // namespace

@@ -1,10 +1,17 @@
 #include "engine/host/space_index.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
@@ -238,48 +245,197 @@ Box Window(double x1, double y1, double x2, double y2) {
   return w;
 }
 
+// The largest float at most `d` and the smallest at least `d` (a NaN widens to the infinity
+// that decides nothing: a window with a NaN corner meets every node and covers none).
+float Down(double d) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (!(d >= -kMax)) return -std::numeric_limits<float>::infinity();
+  if (d > kMax) return std::numeric_limits<float>::max();
+  float f = static_cast<float>(d);
+  if (static_cast<double>(f) > d) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+  return f;
+}
+float Up(double d) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (!(d <= kMax)) return std::numeric_limits<float>::infinity();
+  if (d < -kMax) return -std::numeric_limits<float>::max();
+  float f = static_cast<float>(d);
+  if (static_cast<double>(f) < d) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+  return f;
+}
+
+struct FloatWindow {
+  float minX, minY, maxX, maxY;
+};
+
+// Entry ids are 32 bits, so at most 2^32 entries: 8 levels of nodes, and the root above them.
+constexpr std::size_t kMaxLevels = 9;
+
+// The kFanout children of one node side by side: the boxes of the nodes rounded outwards to
+// floats, coordinate by coordinate, so that testing a window against all of them is a few
+// vector comparisons over five cache lines, and where each node's own children begin (entries
+// for the lowest level). The short last run of a level has absent nodes after its own.
+struct alignas(64) Siblings {
+  std::array<float, kFanout> minX, minY, maxX, maxY;
+  std::array<std::uint32_t, kFanout> first;
+
+  // An absent node's coordinates are NaN, which no comparison passes: not even an infinite
+  // window meets it.
+  Siblings() {
+    minX.fill(std::numeric_limits<float>::quiet_NaN());
+    minY.fill(std::numeric_limits<float>::quiet_NaN());
+    maxX.fill(std::numeric_limits<float>::quiet_NaN());
+    maxY.fill(std::numeric_limits<float>::quiet_NaN());
+    first.fill(0);
+  }
+  void Set(std::size_t k, const Node& node) {
+    minX[k] = Down(node.box.minX);
+    minY[k] = Down(node.box.minY);
+    maxX[k] = Up(node.box.maxX);
+    maxY[k] = Up(node.box.maxY);
+    first[k] = node.first;
+  }
+  // One bit per node, bit k for node k: the nodes that are there.
+  std::uint32_t Present() const {
+    std::uint32_t bits = 0;
+    for (std::size_t k = 0; k < kFanout; ++k) bits |= std::uint32_t{minX[k] <= maxX[k]} << k;
+    return bits;
+  }
+  // The nodes that meet `w`, that lie inside it, and that hold it.
+  std::uint32_t Meeting(const FloatWindow& w) const {
+    return Test<true, true, false, false>({w.maxX, w.maxY, w.minX, w.minY});
+  }
+  std::uint32_t Covered(const FloatWindow& w) const {
+    return Test<false, false, true, true>({w.minX, w.minY, w.maxX, w.maxY});
+  }
+  std::uint32_t Holding(const FloatWindow& w) const {
+    return Test<true, true, false, false>({w.minX, w.minY, w.maxX, w.maxY});
+  }
+
+ private:
+  // Bit k set when node k passes all four tests: its minX, minY, maxX and maxY against the
+  // four limits in that order, each "at most" the limit (true) or "at least" it (false).
+  template <bool kMinX, bool kMinY, bool kMaxX, bool kMaxY>
+  std::uint32_t Test(const std::array<float, 4>& limits) const {
+    std::uint32_t bits = 0;
+#if defined(__SSE2__)
+    // Four nodes per comparison; NaN compares false either way, as in the plain loop below.
+    const __m128 limitMinX = _mm_set1_ps(limits[0]);
+    const __m128 limitMinY = _mm_set1_ps(limits[1]);
+    const __m128 limitMaxX = _mm_set1_ps(limits[2]);
+    const __m128 limitMaxY = _mm_set1_ps(limits[3]);
+    for (std::size_t k = 0; k < kFanout; k += 4) {
+      __m128 pass = Compare<kMinX>(_mm_load_ps(&minX[k]), limitMinX);
+      pass = _mm_and_ps(pass, Compare<kMinY>(_mm_load_ps(&minY[k]), limitMinY));
+      pass = _mm_and_ps(pass, Compare<kMaxX>(_mm_load_ps(&maxX[k]), limitMaxX));
+      pass = _mm_and_ps(pass, Compare<kMaxY>(_mm_load_ps(&maxY[k]), limitMaxY));
+      bits |= static_cast<std::uint32_t>(_mm_movemask_ps(pass)) << k;
+    }
+#else
+    for (std::size_t k = 0; k < kFanout; ++k) {
+      const bool pass = Compare<kMinX>(minX[k], limits[0]) && Compare<kMinY>(minY[k], limits[1]) &&
+                        Compare<kMaxX>(maxX[k], limits[2]) && Compare<kMaxY>(maxY[k], limits[3]);
+      bits |= std::uint32_t{pass} << k;
+    }
+#endif
+    return bits;
+  }
+
+#if defined(__SSE2__)
+  template <bool kAtMost>
+  static __m128 Compare(__m128 values, __m128 limit) {
+    if constexpr (kAtMost) {
+      return _mm_cmple_ps(values, limit);
+    } else {
+      return _mm_cmpge_ps(values, limit);
+    }
+  }
+#else
+  template <bool kAtMost>
+  static bool Compare(float value, float limit) {
+    if constexpr (kAtMost) {
+      return value <= limit;
+    } else {
+      return value >= limit;
+    }
+  }
+#endif
+};
+static_assert(kFanout % 4 == 0, "runs are compared four nodes at a time");
+static_assert(kFanout <= 32, "a run's nodes are bits of one word");
+
+// The nodes of one level as runs of siblings.
+std::vector<Siblings> Runs(const std::vector<Node>& nodes) {
+  std::vector<Siblings> runs((nodes.size() + kFanout - 1) / kFanout);
+  for (std::size_t i = 0; i < nodes.size(); ++i) runs[i / kFanout].Set(i % kFanout, nodes[i]);
+  return runs;
+}
+
 }  // namespace
 
 struct SpaceIndex::Tree {
   // The packed part: the loaded entries in tree order, and the node levels above them
-  // (levels[0] groups entries, levels.back() is the single root). A removed entry keeps its
-  // place with the id kNoEntity.
+  // (levels[0] groups entries, levels.back() holds the single root), each level as the runs of
+  // kFanout siblings that one parent groups. A removed entry keeps its place with the id
+  // kNoEntity. `bounds` is the root's exact box.
   ParallelArray<Entry> entries;
-  std::vector<std::vector<Node>> levels;
+  std::vector<std::vector<Siblings>> levels;
+  Box bounds;
   std::size_t removed = 0;
   // Entities inserted after the load, as an R*-tree grown one insertion at a time.
   bgi::rtree<Value, bgi::rstar<16>> added;
 
-  // Calls `emit` with the id of every packed entry inside `window` (`within`) or meeting it.
+  // Calls `emit` with the id of every packed entry inside `window` (`within`) or meeting it, in
+  // the order of a depth-first walk that takes a node's children last to first.
   template <typename Emit>
   void Query(const Box& window, bool within, Emit&& emit) const {
     if (levels.empty()) return;
+    // The node boxes are rounded outwards, so a window rounded outwards meets every node whose
+    // entries may meet the real window, and one rounded inwards covers only nodes that the
+    // real window covers: the floats decide nothing that the entries' doubles would not.
+    const FloatWindow outer{Down(window.minX), Down(window.minY), Up(window.maxX), Up(window.maxY)};
+    const FloatWindow inner{Up(window.minX), Up(window.minY), Down(window.maxX), Down(window.maxY)};
     struct Pending {
       std::uint32_t level;
-      std::uint32_t index;
-      bool all;  // the node lies inside the window: every entry below it counts
+      std::uint32_t run;
+      bool all;  // the parent lies inside the window: every entry below it counts
     };
-    std::vector<Pending> stack;
-    stack.reserve(levels.size() * kFanout);
-    stack.push_back({static_cast<std::uint32_t>(levels.size() - 1), 0, false});
-    while (!stack.empty()) {
-      const Pending p = stack.back();
-      stack.pop_back();
-      const Node& node = levels[p.level][p.index];
-      bool all = p.all;
-      if (!all) {
-        if (!Meets(window, node.box)) continue;
-        all = Covers(window, node.box);
+    // Each step takes one run off and puts at most kFanout back, one level lower.
+    std::array<Pending, kMaxLevels * kFanout> stack;
+    std::size_t pending = 0;
+    stack[pending++] = {static_cast<std::uint32_t>(levels.size() - 1), 0, false};
+    while (pending > 0) {
+      const Pending p = stack[--pending];
+      const Siblings& run = levels[p.level][p.run];
+      std::uint32_t meets;
+      std::uint32_t covered;
+      if (p.all) {
+        meets = covered = run.Present();
+      } else {
+        meets = run.Meeting(outer);
+        if (meets == 0) continue;
+        covered = run.Covered(inner) & meets;
       }
-      const std::uint32_t end = node.first + node.count;
-      if (p.level == 0) {
-        for (std::uint32_t k = node.first; k < end; ++k) {
-          const Entry& e = entries[k];
+      if (p.level > 0) {
+        for (std::uint32_t left = meets; left != 0; left &= left - 1) {
+          const auto k = static_cast<std::size_t>(std::countr_zero(left));
+          stack[pending++] = {p.level - 1, run.first[k] / static_cast<std::uint32_t>(kFanout),
+                              ((covered >> k) & 1u) != 0};
+        }
+        continue;
+      }
+      // Leaves, last to first, each one's entries in order.
+      for (std::uint32_t left = meets; left != 0;) {
+        const int k = 31 - std::countl_zero(left);
+        left &= ~(std::uint32_t{1} << k);
+        const bool all = ((covered >> k) & 1u) != 0;
+        const std::size_t first = run.first[static_cast<std::size_t>(k)];
+        const std::size_t end = std::min(entries.size(), first + kFanout);
+        for (std::size_t i = first; i < end; ++i) {
+          const Entry& e = entries[i];
           if (e.second == drawing::kNoEntity) continue;
           if (all || (within ? Covers(window, e.first) : Meets(window, e.first))) emit(e.second);
         }
-      } else {
-        for (std::uint32_t k = node.first; k < end; ++k) stack.push_back({p.level - 1, k, all});
       }
     }
   }
@@ -287,24 +443,30 @@ struct SpaceIndex::Tree {
   // Marks the packed entry with this box and id removed; false when there is none.
   bool RemovePacked(const Box& box, drawing::EntityId id) {
     if (levels.empty()) return false;
+    // Only nodes whose box holds the entry's can hold the entry; the rounded box of a node
+    // holds whatever its exact box holds.
+    const FloatWindow inside{Up(box.minX), Up(box.minY), Down(box.maxX), Down(box.maxY)};
     std::vector<std::pair<std::uint32_t, std::uint32_t>> stack;
     stack.push_back({static_cast<std::uint32_t>(levels.size() - 1), 0});
     while (!stack.empty()) {
       const auto [level, index] = stack.back();
       stack.pop_back();
-      const Node& node = levels[level][index];
-      if (!Covers(node.box, box)) continue;
-      for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
+      const Siblings& run = levels[level][index];
+      for (std::uint32_t left = run.Holding(inside); left != 0; left &= left - 1) {
+        const auto k = static_cast<std::size_t>(std::countr_zero(left));
         if (level > 0) {
-          stack.push_back({level - 1, k});
+          stack.push_back({level - 1, run.first[k] / static_cast<std::uint32_t>(kFanout)});
           continue;
         }
-        Entry& e = entries[k];
-        if (e.second == id && e.first.minX == box.minX && e.first.minY == box.minY &&
-            e.first.maxX == box.maxX && e.first.maxY == box.maxY) {
-          e.second = drawing::kNoEntity;
-          ++removed;
-          return true;
+        const std::size_t end = std::min(entries.size(), std::size_t{run.first[k]} + kFanout);
+        for (std::size_t i = run.first[k]; i < end; ++i) {
+          Entry& e = entries[i];
+          if (e.second == id && e.first.minX == box.minX && e.first.minY == box.minY &&
+              e.first.maxX == box.maxX && e.first.maxY == box.maxY) {
+            e.second = drawing::kNoEntity;
+            ++removed;
+            return true;
+          }
         }
       }
     }
@@ -335,7 +497,8 @@ void SpaceIndex::Load(ParallelArray<Entry>&& entries) {
     const bool root = level.size() == 1;
     if (!root) StrOrder(level);
     std::vector<Node> up = root ? std::vector<Node>() : Group(level);
-    tree->levels.push_back(std::move(level));
+    if (root) tree->bounds = level.front().box;
+    tree->levels.push_back(Runs(level));
     level = std::move(up);
   }
   tree_ = std::move(tree);
@@ -394,7 +557,7 @@ geometry::Box SpaceIndex::Bounds() const {
   Box bounds;
   if (!tree_->levels.empty()) {
     if (tree_->removed == 0) {
-      bounds.Extend(tree_->levels.back().front().box);
+      bounds.Extend(tree_->bounds);
     } else {
       // A removed entry keeps its place, so the root may be larger than what is left.
       for (const Entry& entry : tree_->entries) {

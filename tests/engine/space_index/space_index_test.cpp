@@ -125,5 +125,39 @@ TEST(SpaceIndex, TouchingTheEdgeIsInsideCrossingItIsNot) {
   EXPECT_TRUE(index.Within(5.5, 5.5, 9, 9).empty());
 }
 
+// Boxes and windows whose edges lie between two floats, one double apart, over enough entries for
+// several levels of nodes: the nodes' rounded boxes decide nothing that the exact ones would not.
+TEST(SpaceIndex, EdgesBetweenFloatsAreExact) {
+  const double base = 1000.1;  // not a float
+  std::vector<SpaceIndex::Entry> entries;
+  for (drawing::EntityId id = 0; id < 6000; ++id) {
+    const double x = base + (id % 80) * 0.37, y = base + (id / 80) * 0.37;
+    entries.emplace_back(MakeBox(x, y, x + 0.3, y + 0.3), id);
+  }
+  SpaceIndex index;
+  index.Load(entries);
+  for (int q = 0; q < 200; ++q) {
+    const auto& [box, id] = entries[static_cast<std::size_t>(q) * 29];
+    for (const double nudge : {-1.0, 0.0, 1.0}) {
+      // A window on the box's own edges, moved one double in or out.
+      const Box window = MakeBox(std::nextafter(box.minX, box.minX + nudge), box.minY,
+                                 std::nextafter(box.maxX, box.maxX - nudge),
+                                 std::nextafter(box.maxY, 2e3 * nudge));
+      SCOPED_TRACE(q);
+      EXPECT_EQ(Sorted(index.Within(window.minX, window.minY, window.maxX, window.maxY)),
+                Sorted(Scan(entries, window, true)));
+      EXPECT_EQ(Sorted(index.Intersecting(window.minX, window.minY, window.maxX, window.maxY)),
+                Sorted(Scan(entries, window, false)));
+    }
+  }
+  // Coordinates beyond the range of floats.
+  index.Load({{MakeBox(-1e300, -1e300, 1e300, 1e300), 1}, {MakeBox(1e39, 0, 2e39, 1), 2}});
+  EXPECT_EQ(Sorted(index.Within(-1e300, -1e300, 1e300, 1e300)),
+            (std::vector<drawing::EntityId>{1, 2}));
+  EXPECT_EQ(Sorted(index.Within(1e39, 0, 2e39, 1)), (std::vector<drawing::EntityId>{2}));
+  EXPECT_TRUE(index.Within(1.5e39, 0, 2e39, 1).empty());
+  EXPECT_EQ(Sorted(index.Intersecting(1.5e39, 0, 2e39, 1)), (std::vector<drawing::EntityId>{1, 2}));
+}
+
 }  // namespace
 }  // namespace korvelin::engine
