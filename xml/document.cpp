@@ -3,6 +3,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -46,15 +47,16 @@ struct Tree {
   // A name checked as an XML name and interned in the dictionary.
   struct KeptName {
     std::string text;
-    const xmlChar* interned;
+    const xmlChar* interned = nullptr;
   };
-  // The names this tree's nodes were last made with, so that making another element or
-  // attribute of a name in use neither checks nor looks it up again.
-  static constexpr std::size_t kKeptNames = 16;
+  // The names this tree's nodes were last made with, each in the slot its length and end bytes
+  // choose, so that making another element or attribute of a name in use neither checks nor
+  // looks it up again.
+  static constexpr std::size_t kKeptNames = 64;
 
   DocumentPointer doc;
   xmlNodePtr detached = nullptr;
-  std::vector<KeptName> names;
+  std::array<KeptName, kKeptNames> names;
 };
 
 struct DocumentData {
@@ -135,7 +137,10 @@ void LinkLast(xmlNodePtr parent, xmlNodePtr child) {
 }
 
 const xmlAttr* FindAttribute(const xmlNode* node, std::string_view name) {
+  // Most attributes are told apart by their first byte (that of the name, without a prefix).
+  const auto first = static_cast<xmlChar>(name.empty() ? 0 : name.front());
   for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
+    if (a->ns == nullptr && a->name[0] != first) continue;
     if (HasQualifiedName(a, name)) return a;
   }
   return nullptr;
@@ -143,16 +148,19 @@ const xmlAttr* FindAttribute(const xmlNode* node, std::string_view name) {
 
 // `name` interned in the tree's dictionary; throws XmlError when it is no XML name.
 const xmlChar* TreeName(detail::Tree& tree, std::string_view name, const char* what) {
-  for (const detail::Tree::KeptName& kept : tree.names) {
-    if (kept.text == name) return kept.interned;
-  }
+  if (name.empty()) RequireName(name, what);  // throws
+  const auto front = static_cast<unsigned char>(name.front());
+  const auto back = static_cast<unsigned char>(name.back());
+  detail::Tree::KeptName& kept =
+      tree.names[(name.size() * 31 + front * 7 + back) % detail::Tree::kKeptNames];
+  if (kept.interned != nullptr && kept.text == name) return kept.interned;
   RequireName(name, what);
   if (name.size() > static_cast<std::size_t>(INT_MAX)) throw std::bad_alloc();
   const xmlChar* interned = xmlDictLookup(
       tree.doc->dict, reinterpret_cast<const xmlChar*>(name.data()), static_cast<int>(name.size()));
   if (interned == nullptr) throw std::bad_alloc();
-  if (tree.names.size() < detail::Tree::kKeptNames)
-    tree.names.push_back({std::string(name), interned});
+  kept.text.assign(name);
+  kept.interned = interned;
   return interned;
 }
 
