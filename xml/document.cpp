@@ -307,6 +307,7 @@ std::string Node::Value() const {
 
 std::vector<Node> Node::ChildNodes() const {
   std::vector<Node> children;
+  children.reserve(ChildCount());
   for (xmlNodePtr child = Native(*this)->children; child != nullptr; child = child->next) {
     if (IsListed(child)) children.push_back(Wrap(*this, child));
   }
