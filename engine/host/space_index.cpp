@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -52,14 +53,15 @@ BgBox ToBgBox(const Box& box) {
 // meets one, so neither is worth a place in the tree.
 bool Indexable(const Box& box) { return box.minX <= box.maxX && box.minY <= box.maxY; }
 
-// Edges included on both.
-bool Covers(const Box& window, const Box& box) {
-  return box.minX >= window.minX && box.maxX <= window.maxX && box.minY >= window.minY &&
-         box.maxY <= window.maxY;
+// Edges included on both; all four comparisons made, without a branch between them. (With SSE2
+// the entries are tested by EntryTest instead.)
+[[maybe_unused]] bool Covers(const Box& window, const Box& box) {
+  return (box.minX >= window.minX) & (box.maxX <= window.maxX) & (box.minY >= window.minY) &
+         (box.maxY <= window.maxY);
 }
-bool Meets(const Box& window, const Box& box) {
-  return box.minX <= window.maxX && box.maxX >= window.minX && box.minY <= window.maxY &&
-         box.maxY >= window.minY;
+[[maybe_unused]] bool Meets(const Box& window, const Box& box) {
+  return (box.minX <= window.maxX) & (box.maxX >= window.minX) & (box.minY <= window.maxY) &
+         (box.maxY >= window.minY);
 }
 
 // Twice the center, with NaN (an infinite box) read as 0 so that sorting stays well-defined.
@@ -268,6 +270,41 @@ struct FloatWindow {
   float minX, minY, maxX, maxY;
 };
 
+// Whether an entry's exact box lies inside the window (kWithin) or meets it, edges included.
+// With SSE2 the x and y of a corner are compared together, two doubles at a time.
+template <bool kWithin>
+class EntryTest {
+ public:
+#if defined(__SSE2__)
+  explicit EntryTest(const Box& window)
+      : low_(_mm_loadu_pd(&window.minX)), high_(_mm_loadu_pd(&window.maxX)) {}
+#else
+  explicit EntryTest(const Box& window) : window_(window) {}
+#endif
+  bool operator()(const Box& box) const {
+#if defined(__SSE2__)
+    const __m128d low = _mm_loadu_pd(&box.minX);
+    const __m128d high = _mm_loadu_pd(&box.maxX);
+    const __m128d pass = kWithin ? _mm_and_pd(_mm_cmpge_pd(low, low_), _mm_cmple_pd(high, high_))
+                                 : _mm_and_pd(_mm_cmple_pd(low, high_), _mm_cmpge_pd(high, low_));
+    return _mm_movemask_pd(pass) == 3;
+#else
+    return kWithin ? Covers(window_, box) : Meets(window_, box);
+#endif
+  }
+
+ private:
+#if defined(__SSE2__)
+  __m128d low_;   // minX, minY
+  __m128d high_;  // maxX, maxY
+#else
+  Box window_;
+#endif
+};
+static_assert(offsetof(Box, minY) == offsetof(Box, minX) + sizeof(double) &&
+                  offsetof(Box, maxY) == offsetof(Box, maxX) + sizeof(double),
+              "a box's corners are pairs of doubles");
+
 // Entry ids are 32 bits, so at most 2^32 entries: 8 levels of nodes, and the root above them.
 constexpr std::size_t kMaxLevels = 9;
 
@@ -301,12 +338,12 @@ struct alignas(64) Siblings {
     for (std::size_t k = 0; k < kFanout; ++k) bits |= std::uint32_t{minX[k] <= maxX[k]} << k;
     return bits;
   }
-  // The nodes that meet `w`, that lie inside it, and that hold it.
+  // The nodes that meet `w`, whether node k lies inside it, and the nodes that hold it.
   std::uint32_t Meeting(const FloatWindow& w) const {
     return Test<true, true, false, false>({w.maxX, w.maxY, w.minX, w.minY});
   }
-  std::uint32_t Covered(const FloatWindow& w) const {
-    return Test<false, false, true, true>({w.minX, w.minY, w.maxX, w.maxY});
+  bool Inside(std::size_t k, const FloatWindow& w) const {
+    return (minX[k] >= w.minX) & (maxX[k] <= w.maxX) & (minY[k] >= w.minY) & (maxY[k] <= w.maxY);
   }
   std::uint32_t Holding(const FloatWindow& w) const {
     return Test<true, true, false, false>({w.minX, w.minY, w.maxX, w.maxY});
@@ -385,10 +422,10 @@ struct SpaceIndex::Tree {
   // Entities inserted after the load, as an R*-tree grown one insertion at a time.
   bgi::rtree<Value, bgi::rstar<16>> added;
 
-  // Calls `emit` with the id of every packed entry inside `window` (`within`) or meeting it, in
+  // Calls `emit` with the id of every packed entry inside `window` (kWithin) or meeting it, in
   // the order of a depth-first walk that takes a node's children last to first.
-  template <typename Emit>
-  void Query(const Box& window, bool within, Emit&& emit) const {
+  template <bool kWithin, typename Emit>
+  void Query(const Box& window, Emit&& emit) const {
     if (levels.empty()) return;
     // The node boxes are rounded outwards, so a window rounded outwards meets every node whose
     // entries may meet the real window, and one rounded inwards covers only nodes that the
@@ -402,25 +439,19 @@ struct SpaceIndex::Tree {
     };
     // Each step takes one run off and puts at most kFanout back, one level lower.
     std::array<Pending, kMaxLevels * kFanout> stack;
+    const EntryTest<kWithin> test(window);
     std::size_t pending = 0;
     stack[pending++] = {static_cast<std::uint32_t>(levels.size() - 1), 0, false};
     while (pending > 0) {
       const Pending p = stack[--pending];
       const Siblings& run = levels[p.level][p.run];
-      std::uint32_t meets;
-      std::uint32_t covered;
-      if (p.all) {
-        meets = covered = run.Present();
-      } else {
-        meets = run.Meeting(outer);
-        if (meets == 0) continue;
-        covered = run.Covered(inner) & meets;
-      }
+      // Of the few nodes that meet the window, each is tested alone for lying inside it.
+      const std::uint32_t meets = p.all ? run.Present() : run.Meeting(outer);
       if (p.level > 0) {
         for (std::uint32_t left = meets; left != 0; left &= left - 1) {
           const auto k = static_cast<std::size_t>(std::countr_zero(left));
           stack[pending++] = {p.level - 1, run.first[k] / static_cast<std::uint32_t>(kFanout),
-                              ((covered >> k) & 1u) != 0};
+                              p.all || run.Inside(k, inner)};
         }
         continue;
       }
@@ -428,13 +459,12 @@ struct SpaceIndex::Tree {
       for (std::uint32_t left = meets; left != 0;) {
         const int k = 31 - std::countl_zero(left);
         left &= ~(std::uint32_t{1} << k);
-        const bool all = ((covered >> k) & 1u) != 0;
+        const bool all = p.all || run.Inside(static_cast<std::size_t>(k), inner);
         const std::size_t first = run.first[static_cast<std::size_t>(k)];
         const std::size_t end = std::min(entries.size(), first + kFanout);
         for (std::size_t i = first; i < end; ++i) {
           const Entry& e = entries[i];
-          if (e.second == drawing::kNoEntity) continue;
-          if (all || (within ? Covers(window, e.first) : Meets(window, e.first))) emit(e.second);
+          if ((all || test(e.first)) && e.second != drawing::kNoEntity) emit(e.second);
         }
       }
     }
@@ -531,7 +561,7 @@ void SpaceIndex::Within(double x1, double y1, double x2, double y2,
                         std::vector<drawing::EntityId>& ids) const {
   const Box window = Window(x1, y1, x2, y2);
   ids.clear();
-  tree_->Query(window, true, [&ids](drawing::EntityId id) { ids.push_back(id); });
+  tree_->Query<true>(window, [&ids](drawing::EntityId id) { ids.push_back(id); });
   if (!tree_->added.empty()) {
     // covered_by, not within: an entity touching the window's edge counts as inside.
     tree_->added.query(bgi::covered_by(ToBgBox(window)),
@@ -544,7 +574,7 @@ std::vector<drawing::EntityId> SpaceIndex::Intersecting(double x1, double y1, do
                                                         double y2) const {
   const Box window = Window(x1, y1, x2, y2);
   std::vector<drawing::EntityId> ids;
-  tree_->Query(window, false, [&ids](drawing::EntityId id) { ids.push_back(id); });
+  tree_->Query<false>(window, [&ids](drawing::EntityId id) { ids.push_back(id); });
   if (!tree_->added.empty()) {
     tree_->added.query(bgi::intersects(ToBgBox(window)),
                        boost::make_function_output_iterator(
