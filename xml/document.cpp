@@ -354,8 +354,15 @@ std::optional<std::string> Node::GetAttribute(std::string_view name) const {
     throw XmlError("Object doesn't support this property or method: a " + Name() +
                    " node has no attributes");
   }
-  if (const xmlAttr* a = FindAttribute(n, name)) return AttributeValue(a);
-  return NamespaceDeclaration(n, name);
+  const xmlAttr* a = FindAttribute(n, name);
+  if (a == nullptr) return NamespaceDeclaration(n, name);
+  // A value of one text node, as most are, is copied once, into the result itself.
+  const xmlNode* only = a->children;
+  if (only != nullptr && only->next == nullptr && only->type == XML_TEXT_NODE &&
+      only->content != nullptr) {
+    return std::optional<std::string>(std::in_place, reinterpret_cast<const char*>(only->content));
+  }
+  return AttributeValue(a);
 }
 
 void Node::SetAttribute(std::string_view name, std::string_view value) {
