@@ -58,17 +58,12 @@ geometry::Shape ShapeOf(const dxf::DxfFile& file, const TagFields& f, const Enti
 }
 
 // The registry row of the entity whose 0 tag is `typeTag`, found from the tag's bytes without
-// decoding them when they are spelled as the registry's names are (capitals, digits, '_'): the
-// decoded text is then those very bytes. nullptr when it has no row or must be decoded first
-// (other bytes, or a mapped file that lost pages, which the decoding reader reports).
+// decoding them: bytes that spell a registry name (capitals, digits, '_') decode to themselves.
+// nullptr when they spell none, or when a mapped file lost pages (the decoding reader reports
+// that): the caller then decodes the type.
 const EntityType* PlainType(const dxf::DxfFile& file, std::size_t typeTag) {
-  const std::string_view raw = file.Raw(typeTag);
-  if (raw.empty()) return nullptr;
-  for (const char c : raw) {
-    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return nullptr;
-  }
-  if (dxf::AnyMappingCutShort()) return nullptr;
-  return FindEntityType(raw);
+  const EntityType* type = FindEntityType(file.Raw(typeTag));
+  return type == nullptr || dxf::AnyMappingCutShort() ? nullptr : type;
 }
 
 }  // namespace
@@ -199,23 +194,25 @@ std::optional<std::string> DecodeEntityText(const dxf::DxfFile& file, dxf::TagRa
   // What TextOf reads, read from the file's tags in place: no index of the entity's codes is
   // needed for the one or two codes a text takes.
   namespace mf = mtext_fields;
-  std::string text;
-  if (type->text == TextKind::kMText) {
-    for (std::size_t i = tags.begin + 1; i < tags.end; ++i) {
-      const int code = file.Code(i);
-      if (code == dxf::kXDataAppCode || code == mf::kEmbeddedObjectCode) break;
-      if (code == mf::kTextChunk.code) text += file.Text(i);
-    }
-  }
   static_assert(mf::kText.code == entity_fields::kText.code);
+  // The first 1 before XDATA.
+  std::size_t last = dxf::kNoTag;
   for (std::size_t i = tags.begin + 1; i < tags.end; ++i) {
     const int code = file.Code(i);
     if (code == dxf::kXDataAppCode) break;
     if (code == entity_fields::kText.code) {
-      text += file.Text(i);
+      last = i;
       break;
     }
   }
+  if (type->text == TextKind::kSingle) return last == dxf::kNoTag ? std::string() : file.Text(last);
+  std::string text;
+  for (std::size_t i = tags.begin + 1; i < tags.end; ++i) {
+    const int code = file.Code(i);
+    if (code == dxf::kXDataAppCode || code == mf::kEmbeddedObjectCode) break;
+    if (code == mf::kTextChunk.code) text += file.Text(i);
+  }
+  if (last != dxf::kNoTag) text += file.Text(last);
   return text;
 }
 
