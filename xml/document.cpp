@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -101,8 +102,18 @@ void RequireName(std::string_view name, const char* what) {
 
 // Printable ASCII, tab, line feed and carriage return: text that ToXmlText keeps as it is.
 bool IsPlainText(std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::size_t i = 0;
+  // Eight bytes at a time while each lies in 0x20..0x7E: a byte below 0x20 borrows into its high
+  // bit, one above 0x7E carries into it or has it set.
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if ((((word - 0x20 * kOnes) & ~word) | (word + kOnes) | word) & kHighBits) break;
+  }
+  for (; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
     if ((byte < 0x20 || byte >= 0x7F) && byte != '\t' && byte != '\n' && byte != '\r') return false;
   }
   return true;
@@ -147,13 +158,9 @@ const xmlAttr* FindAttribute(const xmlNode* node, std::string_view name) {
 }
 
 // `name` interned in the tree's dictionary; throws XmlError when it is no XML name.
-const xmlChar* TreeName(detail::Tree& tree, std::string_view name, const char* what) {
-  if (name.empty()) RequireName(name, what);  // throws
-  const auto front = static_cast<unsigned char>(name.front());
-  const auto back = static_cast<unsigned char>(name.back());
-  detail::Tree::KeptName& kept =
-      tree.names[(name.size() * 31 + front * 7 + back) % detail::Tree::kKeptNames];
-  if (kept.interned != nullptr && kept.text == name) return kept.interned;
+// Checks `name`, interns it and keeps it in `kept`; throws XmlError when it is no XML name.
+const xmlChar* KeepName(detail::Tree& tree, detail::Tree::KeptName& kept, std::string_view name,
+                        const char* what) {
   RequireName(name, what);
   if (name.size() > static_cast<std::size_t>(INT_MAX)) throw std::bad_alloc();
   const xmlChar* interned = xmlDictLookup(
@@ -162,6 +169,24 @@ const xmlChar* TreeName(detail::Tree& tree, std::string_view name, const char* w
   kept.text.assign(name);
   kept.interned = interned;
   return interned;
+}
+
+bool SameBytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+const xmlChar* TreeName(detail::Tree& tree, std::string_view name, const char* what) {
+  if (name.empty()) RequireName(name, what);  // throws
+  const auto front = static_cast<unsigned char>(name.front());
+  const auto back = static_cast<unsigned char>(name.back());
+  detail::Tree::KeptName& kept =
+      tree.names[(name.size() * 31 + front * 7 + back) % detail::Tree::kKeptNames];
+  if (kept.interned != nullptr && SameBytes(kept.text, name)) return kept.interned;
+  return KeepName(tree, kept, name, what);
 }
 
 // A new node of the document, all its links empty, in storage the document frees as its own.

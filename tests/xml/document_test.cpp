@@ -163,6 +163,17 @@ TEST(DocumentTest, AttributesSetAndReplacedKeepTheirOrderAndValues) {
       EXPECT_EQ(e.GetAttribute(name), value);
       expected += " " + name + "=\"" + value + "\"";
     }
+    // Values with a byte that needs repair or writing as a reference at either side of every
+    // eighth byte, the rest plain.
+    for (const char special : {'\x01', '\t', '\n', '\x7F', '\xFF'}) {
+      for (std::size_t at : {0, 7, 8, 15, 16, 17}) {
+        std::string value(20, 'v');
+        value[at] = special;
+        e.SetAttribute("s", value);
+        EXPECT_EQ(e.GetAttribute("s"), ToXmlText(value)) << int(special) << " at " << at;
+      }
+    }
+    expected += " s=\"" + std::string(17, 'v') + "\xEF\xBF\xBDvv\"";
     e.SetAttribute("n3", "\x01");
     expected.replace(expected.find(" n3=\"ddd\""), 9, " n3=\"\xEF\xBF\xBD\"");
     EXPECT_EQ(e.Xml(), expected + "/>");
