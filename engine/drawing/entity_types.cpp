@@ -122,7 +122,13 @@ const EntityType* FindEntityType(std::string_view dxfType) {
   if (dxfType.empty()) return nullptr;
   const auto letter = static_cast<unsigned char>(dxfType.front());
   for (std::size_t i = kFirstRows[letter]; i < kFirstRows[letter + 1]; ++i) {
-    if (kTypes[i].dxfType == dxfType) return &kTypes[i];
+    // Names are a few letters long, and most of a letter's rows differ in length: compared in
+    // place rather than through a call.
+    const std::string_view name = kTypes[i].dxfType;
+    if (name.size() != dxfType.size()) continue;
+    std::size_t k = 1;
+    while (k < name.size() && name[k] == dxfType[k]) ++k;
+    if (k == name.size()) return &kTypes[i];
   }
   return nullptr;
 }

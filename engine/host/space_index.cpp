@@ -249,22 +249,24 @@ Box Window(double x1, double y1, double x2, double y2) {
 
 // The largest float at most `d` and the smallest at least `d` (a NaN widens to the infinity
 // that decides nothing: a window with a NaN corner meets every node and covers none).
+// The next float towards minus infinity from a finite `f`, by its bits (the float after a
+// positive one has the next smaller image, after a negative one the next larger).
+float StepDown(float f) {
+  if (f == 0.0f) return -std::numeric_limits<float>::denorm_min();
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  bits = f > 0.0f ? bits - 1 : bits + 1;
+  std::memcpy(&f, &bits, sizeof bits);
+  return f;
+}
 float Down(double d) {
   constexpr double kMax = std::numeric_limits<float>::max();
   if (!(d >= -kMax)) return -std::numeric_limits<float>::infinity();
   if (d > kMax) return std::numeric_limits<float>::max();
-  float f = static_cast<float>(d);
-  if (static_cast<double>(f) > d) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
-  return f;
+  const float f = static_cast<float>(d);
+  return static_cast<double>(f) > d ? StepDown(f) : f;
 }
-float Up(double d) {
-  constexpr double kMax = std::numeric_limits<float>::max();
-  if (!(d <= kMax)) return std::numeric_limits<float>::infinity();
-  if (d < -kMax) return -std::numeric_limits<float>::max();
-  float f = static_cast<float>(d);
-  if (static_cast<double>(f) < d) f = std::nextafter(f, std::numeric_limits<float>::infinity());
-  return f;
-}
+float Up(double d) { return -Down(-d); }
 
 struct FloatWindow {
   float minX, minY, maxX, maxY;
