@@ -157,7 +157,6 @@ const xmlAttr* FindAttribute(const xmlNode* node, std::string_view name) {
   return nullptr;
 }
 
-// `name` interned in the tree's dictionary; throws XmlError when it is no XML name.
 // Checks `name`, interns it and keeps it in `kept`; throws XmlError when it is no XML name.
 const xmlChar* KeepName(detail::Tree& tree, detail::Tree::KeptName& kept, std::string_view name,
                         const char* what) {
@@ -179,6 +178,7 @@ bool SameBytes(std::string_view a, std::string_view b) {
   return true;
 }
 
+// `name` interned in the tree's dictionary; throws XmlError when it is no XML name.
 const xmlChar* TreeName(detail::Tree& tree, std::string_view name, const char* what) {
   if (name.empty()) RequireName(name, what);  // throws
   const auto front = static_cast<unsigned char>(name.front());
