@@ -1,9 +1,13 @@
 #include "engine/host/engine_entity.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/geometry/transform.h"
 #include "engine/host/entity_tags.h"
@@ -74,6 +78,8 @@ geometry::Vec3 TurnVector(const geometry::Vec3& v, double angle) {
 
 double Length(const geometry::Vec3& v) { return std::hypot(v.x, v.y, v.z); }
 
+}  // namespace
+
 // The name and the text are read from the entity's tags without decoding the whole entity, as a
 // window reading asks them of every entity in the window; the other members decode it and keep
 // it. The name is the entity's type, fixed for its life: it is read once, when the object is made.
@@ -142,7 +148,17 @@ class EngineEntity : public virtual host::AcadEntity {
   std::shared_ptr<DocumentState> document_;
   drawing::EntityId id_;
   std::string objectName_;
+
+ private:
+  friend class MemberEntities;
+  // Points an object that nobody else holds at another entity of the same kind.
+  void Rebind(drawing::EntityId id, std::string objectName) {
+    id_ = id;
+    objectName_ = std::move(objectName);
+  }
 };
+
+namespace {
 
 class EngineBlockReference : public EngineEntity, public host::AcadBlockReference {
  public:
@@ -211,21 +227,93 @@ std::string ObjectNameOf(DocumentState& document, drawing::EntityId id) {
   return HostCall("AcadEntity", [&] { return document.Live("AcadEntity").EntityObjectName(id); });
 }
 
+// The host type an entity of this name is handed out as.
+enum class Kind : std::uint8_t { kPlain, kBlockReference, kMText, kRasterImage };
+
+Kind KindOf(std::string_view objectName) {
+  using namespace std::string_view_literals;
+  if (objectName == "AcDbBlockReference"sv || objectName == "AcDbMInsertBlock"sv) {
+    return Kind::kBlockReference;
+  }
+  if (objectName == "AcDbMText"sv) return Kind::kMText;
+  if (objectName == "AcDbRasterImage"sv) return Kind::kRasterImage;
+  return Kind::kPlain;
+}
+
+// A new object of the kind's type, and the same object as the engine's entity.
+template <typename T>
+std::pair<std::shared_ptr<host::AcadEntity>, EngineEntity*> Made(
+    std::shared_ptr<DocumentState> document, drawing::EntityId id, std::string objectName) {
+  auto object = std::make_shared<T>(std::move(document), id, std::move(objectName));
+  EngineEntity* entity = object.get();
+  return {std::move(object), entity};
+}
+
+std::pair<std::shared_ptr<host::AcadEntity>, EngineEntity*> MakeOfKind(
+    Kind kind, std::shared_ptr<DocumentState> document, drawing::EntityId id,
+    std::string objectName) {
+  switch (kind) {
+    case Kind::kBlockReference:
+      return Made<EngineBlockReference>(std::move(document), id, std::move(objectName));
+    case Kind::kMText:
+      return Made<EngineMText>(std::move(document), id, std::move(objectName));
+    case Kind::kRasterImage:
+      return Made<EngineRasterImage>(std::move(document), id, std::move(objectName));
+    case Kind::kPlain:
+      break;
+  }
+  return Made<EngineEntity>(std::move(document), id, std::move(objectName));
+}
+
+// Spare objects kept per set at most: a window holds a handful of entities.
+constexpr std::size_t kMaxSpares = 64;
+
 }  // namespace
 
 std::shared_ptr<host::AcadEntity> MakeEntity(std::shared_ptr<DocumentState> document,
                                              drawing::EntityId id) {
   std::string objectName = ObjectNameOf(*document, id);
-  if (objectName == "AcDbBlockReference" || objectName == "AcDbMInsertBlock") {
-    return std::make_shared<EngineBlockReference>(std::move(document), id, std::move(objectName));
+  const Kind kind = KindOf(objectName);
+  return MakeOfKind(kind, std::move(document), id, std::move(objectName)).first;
+}
+
+struct MemberEntities::Object {
+  std::shared_ptr<host::AcadEntity> object;
+  EngineEntity* entity = nullptr;
+  Kind kind = Kind::kPlain;
+};
+
+MemberEntities::MemberEntities() = default;
+MemberEntities::~MemberEntities() = default;
+
+std::shared_ptr<host::AcadEntity> MemberEntities::At(const std::shared_ptr<DocumentState>& document,
+                                                     std::size_t index, std::size_t count,
+                                                     drawing::EntityId id) {
+  if (byPosition_.size() < count) byPosition_.resize(count);
+  Object& slot = byPosition_[index];
+  if (slot.object) return slot.object;
+  std::string objectName = ObjectNameOf(*document, id);
+  const Kind kind = KindOf(objectName);
+  for (std::size_t k = spares_.size(); k-- > 0;) {
+    if (spares_[k].kind != kind) continue;
+    slot = std::move(spares_[k]);
+    spares_.erase(spares_.begin() + static_cast<std::ptrdiff_t>(k));
+    slot.entity->Rebind(id, std::move(objectName));
+    return slot.object;
   }
-  if (objectName == "AcDbMText") {
-    return std::make_shared<EngineMText>(std::move(document), id, std::move(objectName));
+  auto [object, entity] = MakeOfKind(kind, document, id, std::move(objectName));
+  slot = {std::move(object), entity, kind};
+  return slot.object;
+}
+
+void MemberEntities::MembersChanged() {
+  for (Object& slot : byPosition_) {
+    // Only an object nobody else holds may describe another entity from now on.
+    if (slot.object && slot.object.use_count() == 1 && spares_.size() < kMaxSpares) {
+      spares_.push_back(std::move(slot));
+    }
   }
-  if (objectName == "AcDbRasterImage") {
-    return std::make_shared<EngineRasterImage>(std::move(document), id, std::move(objectName));
-  }
-  return std::make_shared<EngineEntity>(std::move(document), id, std::move(objectName));
+  byPosition_.clear();
 }
 
 std::shared_ptr<host::AcadMText> MakeMText(std::shared_ptr<DocumentState> document,

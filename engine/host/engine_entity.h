@@ -9,7 +9,9 @@
 // since the drawing was opened and throw HostError for the others. Single-threaded.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "engine/host/document_state.h"
 #include "host/acad_objects.h"
@@ -19,6 +21,32 @@ namespace korvelin::engine {
 // The host entity for drawing entity `id` of the document.
 std::shared_ptr<host::AcadEntity> MakeEntity(std::shared_ptr<DocumentState> document,
                                              drawing::EntityId id);
+
+class EngineEntity;
+
+// The host entities a selection set hands out for its members, by position: made once per
+// member and handed out again until the members change. Then each object that nobody else holds
+// is kept, and pointed at a later member of the same host type instead of a new one being made,
+// so that a set read window after window makes no new objects once it has enough.
+class MemberEntities {
+ public:
+  MemberEntities();
+  ~MemberEntities();
+  MemberEntities(const MemberEntities&) = delete;
+  MemberEntities& operator=(const MemberEntities&) = delete;
+
+  // The host entity of member `index` (entity `id`) of a set of `count` members. Throws
+  // HostError like MakeEntity.
+  std::shared_ptr<host::AcadEntity> At(const std::shared_ptr<DocumentState>& document,
+                                       std::size_t index, std::size_t count, drawing::EntityId id);
+  // The members changed: nothing handed out so far is handed out again for its position.
+  void MembersChanged();
+
+ private:
+  struct Object;
+  std::vector<Object> byPosition_;
+  std::vector<Object> spares_;
+};
 
 // Typed shortcuts for the entities AddMText and AddRaster create.
 std::shared_ptr<host::AcadMText> MakeMText(std::shared_ptr<DocumentState> document,

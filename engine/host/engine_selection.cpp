@@ -112,13 +112,11 @@ class EngineSelectionSet : public host::AcadSelectionSet {
                             data_->name + "\"");
     }
     if (itemsVersion_ != data_->version) {
-      items_.clear();
+      items_.MembersChanged();
       itemsVersion_ = data_->version;
     }
-    if (items_.size() < members.size()) items_.resize(members.size());
-    std::shared_ptr<host::AcadEntity>& item = items_[static_cast<std::size_t>(index)];
-    if (!item) item = MakeEntity(document_, members[static_cast<std::size_t>(index)]);
-    return item;
+    const auto position = static_cast<std::size_t>(index);
+    return items_.At(document_, position, members.size(), members[position]);
   }
   void Clear() override {
     document_->Live("AcadSelectionSet.Clear");
@@ -196,8 +194,8 @@ class EngineSelectionSet : public host::AcadSelectionSet {
   std::shared_ptr<DocumentState> document_;
   std::shared_ptr<SelectionSetData> data_;
   std::vector<drawing::EntityId> found_;
-  // The host entities handed out for the members of `itemsVersion_`, by position.
-  mutable std::vector<std::shared_ptr<host::AcadEntity>> items_;
+  // The host entities handed out for the members of `itemsVersion_`.
+  mutable MemberEntities items_;
   mutable std::uint64_t itemsVersion_ = 0;
 };
 

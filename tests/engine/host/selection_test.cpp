@@ -97,6 +97,29 @@ TEST_F(HostTest, MembersHandedOutFollowEveryChangeOfTheirSet) {
   EXPECT_THAT(Names(*document->SelectionSets()->Item("Other")), ElementsAre("AcDbLine"));
   EXPECT_THAT(Names(*document->SelectionSets()->Item(0)), ElementsAre("AcDbBlockReference"));
 
+  // Texts read window after window: each member is its own entity, and one still held keeps
+  // describing its entity after the set moved on.
+  document->ModelSpace()->AddMText({410, 490, 0}, 20, "first");
+  document->ModelSpace()->AddMText({610, 690, 0}, 20, "second");
+  const Point firstLow{400, 400, 0}, firstHigh{500, 500, 0};
+  const Point secondLow{600, 600, 0}, secondHigh{700, 700, 0};
+  for (int round = 0; round < 2; ++round) {
+    set->Clear();
+    set->Select(host::kSelectWindow, firstLow, firstHigh, std::nullopt);
+    EXPECT_EQ(set->Item(0)->TextString(), "first");
+    set->Clear();
+    set->Select(host::kSelectWindow, secondLow, secondHigh, std::nullopt);
+    EXPECT_EQ(set->Item(0)->TextString(), "second");
+  }
+  auto held = set->Item(0);
+  set->Clear();
+  set->Select(host::kSelectWindow, firstLow, firstHigh, std::nullopt);
+  EXPECT_EQ(set->Item(0)->TextString(), "first");
+  EXPECT_EQ(held->TextString(), "second");
+  EXPECT_NE(held, set->Item(0));
+  set->Select(host::kSelectWindow, lineLow, lineHigh, std::nullopt);
+  EXPECT_THAT(Names(*set), ElementsAre("AcDbLine", "AcDbMText"));
+
   // A member handed out before the drawing closed fails like every object of it.
   auto member = set->Item(0);
   document->Close(false);
