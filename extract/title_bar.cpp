@@ -1,6 +1,7 @@
 #include "extract/title_bar.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,17 @@ std::string TextAttribute(const xml::Node& property, std::int16_t index, const c
   return std::move(*value);
 }
 
+// The attribute's number. The description naming the attribute and the property is made only
+// when the text is not a number, since every window of every frame reads four of these.
 double NumberAttribute(const xml::Node& property, std::int16_t index, const char* name) {
-  const std::string what = "\"" + std::string(name) + "\" of the title-bar property at position " +
-                           std::to_string(index);
-  return ToDouble(property.GetAttribute(name), what);
+  const std::optional<std::string> text = property.GetAttribute(name);
+  try {
+    return ToDouble(text);
+  } catch (const SystemError&) {
+  }
+  // Fails again, now with the description.
+  return ToDouble(text, "\"" + std::string(name) + "\" of the title-bar property at position " +
+                            std::to_string(index));
 }
 
 // PickProp for a property node already found; `index` names it in descriptions.
