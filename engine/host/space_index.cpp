@@ -340,9 +340,13 @@ struct alignas(64) Siblings {
     for (std::size_t k = 0; k < kFanout; ++k) bits |= std::uint32_t{minX[k] <= maxX[k]} << k;
     return bits;
   }
-  // The nodes that meet `w`, whether node k lies inside it, and the nodes that hold it.
+  // The nodes that meet `w`, whether node k meets it or lies inside it, and the nodes that hold
+  // it.
   std::uint32_t Meeting(const FloatWindow& w) const {
     return Test<true, true, false, false>({w.maxX, w.maxY, w.minX, w.minY});
+  }
+  bool Meets(std::size_t k, const FloatWindow& w) const {
+    return (minX[k] <= w.maxX) & (maxX[k] >= w.minX) & (minY[k] <= w.maxY) & (maxY[k] >= w.minY);
   }
   bool Inside(std::size_t k, const FloatWindow& w) const {
     return (minX[k] >= w.minX) & (maxX[k] <= w.maxX) & (minY[k] >= w.minY) & (maxY[k] <= w.maxY);
@@ -443,7 +447,16 @@ struct SpaceIndex::Tree {
     std::array<Pending, kMaxLevels * kFanout> stack;
     const EntryTest<kWithin> test(window);
     std::size_t pending = 0;
-    stack[pending++] = {static_cast<std::uint32_t>(levels.size() - 1), 0, false};
+    if (levels.size() == 1) {
+      stack[pending++] = {0, 0, false};
+    } else {
+      // The root's run holds the root alone: it is tested here, and its children's run is the
+      // first one taken.
+      const Siblings& top = levels.back().front();
+      if (!top.Meets(0, outer)) return;
+      stack[pending++] = {static_cast<std::uint32_t>(levels.size() - 2),
+                          top.first[0] / static_cast<std::uint32_t>(kFanout), top.Inside(0, inner)};
+    }
     while (pending > 0) {
       const Pending p = stack[--pending];
       const Siblings& run = levels[p.level][p.run];
