@@ -407,10 +407,18 @@ struct alignas(64) Siblings {
 static_assert(kFanout % 4 == 0, "runs are compared four nodes at a time");
 static_assert(kFanout <= 32, "a run's nodes are bits of one word");
 
-// The nodes of one level as runs of siblings.
+// The nodes of one level as runs of siblings; the many of a large drawing's lowest level on
+// worker threads, each run written by one thread.
 std::vector<Siblings> Runs(const std::vector<Node>& nodes) {
   std::vector<Siblings> runs((nodes.size() + kFanout - 1) / kFanout);
-  for (std::size_t i = 0; i < nodes.size(); ++i) runs[i / kFanout].Set(i % kFanout, nodes[i]);
+  ParallelSlices(runs.size(), nodes.size() >= kConcurrentItemsFrom,
+                 [&](std::size_t begin, std::size_t end) {
+                   for (std::size_t r = begin; r < end; ++r) {
+                     const std::size_t first = r * kFanout;
+                     const std::size_t count = std::min(kFanout, nodes.size() - first);
+                     for (std::size_t k = 0; k < count; ++k) runs[r].Set(k, nodes[first + k]);
+                   }
+                 });
   return runs;
 }
 
