@@ -9,6 +9,8 @@
 // and nothing after a U+0000 is cut. Pure functions: any thread.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,9 +27,26 @@ enum class XmlEscaping {
   kText,       // element content: &, < and > escaped, and a carriage return
   kAttribute,  // a value between double quotes: &, < and " escaped, tab, line feed and carriage
                // return as character references, so that a re-parse gives the value back
+  kNone,       // repaired only, no references: a comment, a processing instruction, a CDATA section
 };
 
 // Appends `raw`, repaired as ToXmlText does, escaped for where it stands.
 void AppendXmlEscaped(std::string& out, std::string_view raw, XmlEscaping where);
+
+// The two steps AppendXmlEscaped repeats, for a writer with its own buffer. The first gives how
+// many bytes at the start of `raw` are written as they stand; the second writes what the byte at
+// `pos` (the first that is not) becomes into `to` (room for kMaxXmlEscape bytes), advances `pos`
+// past what it consumed (one byte, or a whole UTF-8 sequence) and gives the number of bytes
+// written.
+inline constexpr std::size_t kMaxXmlEscape = 6;
+std::size_t XmlVerbatimLength(std::string_view raw, XmlEscaping where);
+std::size_t XmlEscapeAt(std::string_view raw, std::size_t& pos, XmlEscaping where, char* to);
+
+// Whether `byte` is one that XmlEscapeAt must write (every byte a verbatim run stops at, U+0000
+// among them), for a writer that scans NUL-terminated text one byte at a time.
+extern const std::array<bool, 256> kXmlNeedsWork[3];
+inline bool XmlNeedsWork(unsigned char byte, XmlEscaping where) {
+  return kXmlNeedsWork[static_cast<int>(where)][byte];
+}
 
 }  // namespace korvelin

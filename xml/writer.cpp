@@ -1,5 +1,9 @@
 #include "xml/writer.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "core/xml_text.h"
@@ -12,10 +16,6 @@ std::string_view Text(const xmlChar* text) {
   return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
 }
 
-void AppendEscaped(std::string& out, std::string_view raw, bool inAttribute) {
-  AppendXmlEscaped(out, raw, inAttribute ? XmlEscaping::kAttribute : XmlEscaping::kText);
-}
-
 void AppendPrefixed(std::string& out, const xmlNs* ns, const xmlChar* name) {
   if (ns != nullptr && ns->prefix != nullptr) {
     out += Text(ns->prefix);
@@ -24,56 +24,225 @@ void AppendPrefixed(std::string& out, const xmlNs* ns, const xmlChar* name) {
   out += Text(name);
 }
 
-void AppendStartTag(std::string& out, const xmlNode* node) {
-  out += '<';
-  AppendPrefixed(out, node->ns, node->name);
+// Writes into the string through a pointer and grows it geometrically itself: most parts of a
+// document are a few bytes long, and a string append each would cost more than the bytes. The
+// string holds exactly what was written once the sink is gone.
+//
+// Tags are written from a small cache of the bytes each made last time ("<Prop", " Name=\"",
+// "</Props>"), found by the name's and the namespace's address: the tree does not change while it
+// is written, so the same address is the same name, and a document repeats few names many times.
+class Sink {
+ public:
+  enum class Tag : unsigned char { kStart, kAttribute, kEnd };
+
+  explicit Sink(std::string& out) : out_(out) {
+    const std::size_t used = out_.size();
+    out_.resize(std::max(out_.capacity(), used + kFirstRoom));
+    Point(used);
+  }
+  ~Sink() { out_.resize(Used()); }
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+
+  void Put(char c) {
+    Room(1);
+    *at_++ = c;
+  }
+  void Put(std::string_view text) {
+    Room(text.size());
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+  }
+  // Markup: its length is known here, so that its copy is a few stores.
+  template <std::size_t N>
+  void Put(const char (&literal)[N]) {
+    Room(N - 1);
+    std::memcpy(at_, literal, N - 1);
+    at_ += N - 1;
+  }
+
+  // "<name", " name=\"" or "</name>", with the namespace's prefix if it has one.
+  void PutTag(Tag tag, const xmlNs* ns, const xmlChar* name) {
+    const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(name) * 4 +
+                               static_cast<std::uintptr_t>(tag) +
+                               reinterpret_cast<std::uintptr_t>(ns);
+    CachedTag& cached = tags_[(key * 0x9E3779B97F4A7C15ULL) >> (64 - kTagBits)];
+    if (cached.name != name || cached.ns != ns || cached.tag != tag) {
+      if (!Render(cached, tag, ns, name)) return;
+    }
+    Room(sizeof cached.bytes);
+    std::memcpy(at_, cached.bytes, sizeof cached.bytes);
+    at_ += cached.length;
+  }
+
+  // Text as the tree holds it, NUL-terminated (the parser and the document model never leave a
+  // U+0000 inside a text). Most texts are a few bytes, so bytes are copied while they are scanned,
+  // a block at a time, with no pass for the length first.
+  void PutEscaped(const xmlChar* text, XmlEscaping where) {
+    if (text == nullptr) return;
+    const char* from = reinterpret_cast<const char*>(text);
+    for (;;) {
+      Room(kBlock);
+      char* const at = at_;
+      std::size_t n = 0;
+      while (n < kBlock && !XmlNeedsWork(static_cast<unsigned char>(from[n]), where)) {
+        at[n] = from[n];
+        ++n;
+      }
+      at_ = at + n;
+      from += n;
+      if (n == kBlock) continue;
+      if (*from == 0) return;
+      // A UTF-8 sequence is at most four bytes, and none holds a NUL.
+      std::size_t length = 1;
+      while (length < 4 && from[length] != 0) ++length;
+      std::size_t pos = 0;
+      Room(kMaxXmlEscape);
+      at_ += XmlEscapeAt(std::string_view(from, length), pos, where, at_);
+      from += pos;
+    }
+  }
+  void PutEscaped(std::string_view raw, XmlEscaping where) {
+    std::size_t pos = 0;
+    for (;;) {
+      const std::size_t run = XmlVerbatimLength(raw.substr(pos), where);
+      Put(raw.substr(pos, run));
+      pos += run;
+      if (pos == raw.size()) return;
+      Room(kMaxXmlEscape);
+      at_ += XmlEscapeAt(raw, pos, where, at_);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kFirstRoom = 256;
+  static constexpr std::size_t kBlock = 16;
+  static constexpr int kTagBits = 6;
+
+  struct CachedTag {
+    const xmlChar* name = nullptr;
+    const xmlNs* ns = nullptr;
+    char bytes[46];
+    unsigned char length = 0;
+    Tag tag = Tag::kStart;
+  };
+
+  // Makes `cached` hold the tag, or writes a tag too long for it directly (false).
+  bool Render(CachedTag& cached, Tag tag, const xmlNs* ns, const xmlChar* name) {
+    const bool prefixed = ns != nullptr && ns->prefix != nullptr;
+    const std::string_view prefix = prefixed ? Text(ns->prefix) : std::string_view();
+    const std::string_view local = Text(name);
+    const std::string_view opening = tag == Tag::kStart ? "<" : tag == Tag::kEnd ? "</" : " ";
+    const std::string_view closing = tag == Tag::kAttribute ? "=\"" : tag == Tag::kEnd ? ">" : "";
+    const std::size_t length =
+        opening.size() + prefix.size() + (prefixed ? 1 : 0) + local.size() + closing.size();
+    if (length > sizeof cached.bytes) {
+      Put(opening);
+      if (prefixed) {
+        Put(prefix);
+        Put(':');
+      }
+      Put(local);
+      Put(closing);
+      return false;
+    }
+    std::string tagText;
+    tagText.reserve(length);
+    tagText.append(opening);
+    if (prefixed) tagText.append(prefix).append(1, ':');
+    tagText.append(local).append(closing);
+    std::memset(cached.bytes, 0, sizeof cached.bytes);
+    std::memcpy(cached.bytes, tagText.data(), length);
+    cached.length = static_cast<unsigned char>(length);
+    cached.name = name;
+    cached.ns = ns;
+    cached.tag = tag;
+    return true;
+  }
+
+  std::size_t Used() const { return static_cast<std::size_t>(at_ - out_.data()); }
+  void Point(std::size_t used) {
+    at_ = out_.data() + used;
+    end_ = out_.data() + out_.size();
+  }
+  void Room(std::size_t bytes) {
+    if (static_cast<std::size_t>(end_ - at_) < bytes) Grow(bytes);
+  }
+  [[gnu::noinline]] void Grow(std::size_t bytes) {
+    const std::size_t used = Used();
+    out_.resize(std::max(out_.size() * 2, used + bytes));
+    Point(used);
+  }
+
+  std::string& out_;
+  char* at_ = nullptr;
+  char* end_ = nullptr;
+  std::array<CachedTag, std::size_t{1} << kTagBits> tags_;
+};
+
+void PutStartTag(Sink& out, const xmlNode* node) {
+  // A large document's nodes lie wherever the model allocated them, so a walk that waited for
+  // each in turn would wait on memory most of its time. The lines needed next are asked for
+  // first: the attributes' values, and the next sibling's attributes. (In a function of its own
+  // these would be a call with no effect, which the compiler drops.)
+  for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
+    __builtin_prefetch(a->next);
+    __builtin_prefetch(a->children);
+  }
+  if (const xmlNode* next = node->next; next != nullptr) {
+    __builtin_prefetch(next->next);
+    __builtin_prefetch(next->properties);
+  }
+  out.PutTag(Sink::Tag::kStart, node->ns, node->name);
   for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
-    out += ns->prefix ? " xmlns:" : " xmlns";
-    out += Text(ns->prefix);
-    out += "=\"";
-    AppendEscaped(out, Text(ns->href), true);
-    out += '"';
+    if (ns->prefix != nullptr) {
+      out.Put(" xmlns:");
+      out.Put(Text(ns->prefix));
+    } else {
+      out.Put(" xmlns");
+    }
+    out.Put("=\"");
+    out.PutEscaped(ns->href, XmlEscaping::kAttribute);
+    out.Put('"');
   }
   for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
-    out += ' ';
-    AppendPrefixed(out, a->ns, a->name);
-    out += "=\"";
+    out.PutTag(Sink::Tag::kAttribute, a->ns, a->name);
     // A value the model set is one text node, escaped where it lies.
     const xmlNode* only = a->children;
     if (only != nullptr && only->next == nullptr && only->type == XML_TEXT_NODE) {
-      AppendEscaped(out, Text(only->content), true);
+      out.PutEscaped(only->content, XmlEscaping::kAttribute);
     } else {
-      AppendEscaped(out, AttributeValue(a), true);
+      out.PutEscaped(AttributeValue(a), XmlEscaping::kAttribute);
     }
-    out += '"';
+    out.Put('"');
   }
 }
 
 // Content that the parser checked or the document model built (comments and processing
 // instructions come only from parsed input), written as it stands once its characters are safe.
-void AppendLeaf(std::string& out, const xmlNode* node) {
+void PutLeaf(Sink& out, const xmlNode* node) {
   switch (node->type) {
     case XML_TEXT_NODE:
-      AppendEscaped(out, Text(node->content), false);
+      out.PutEscaped(node->content, XmlEscaping::kText);
       break;
     case XML_CDATA_SECTION_NODE:
-      out += "<![CDATA[";
-      out += ToXmlText(Text(node->content));
-      out += "]]>";
+      out.Put("<![CDATA[");
+      out.PutEscaped(node->content, XmlEscaping::kNone);
+      out.Put("]]>");
       break;
     case XML_COMMENT_NODE:
-      out += "<!--";
-      out += ToXmlText(Text(node->content));
-      out += "-->";
+      out.Put("<!--");
+      out.PutEscaped(node->content, XmlEscaping::kNone);
+      out.Put("-->");
       break;
     case XML_PI_NODE:
-      out += "<?";
-      out += Text(node->name);
+      out.Put("<?");
+      out.Put(Text(node->name));
       if (node->content != nullptr && *node->content != 0) {
-        out += ' ';
-        out += ToXmlText(Text(node->content));
+        out.Put(' ');
+        out.PutEscaped(node->content, XmlEscaping::kNone);
       }
-      out += "?>";
+      out.Put("?>");
       break;
     default:
       break;  // a document type declaration or anything else the model never lists
@@ -106,28 +275,27 @@ std::string AttributeValue(const xmlAttr* attribute) {
   return value;
 }
 
-void AppendXml(std::string& out, const xmlNode* node) {
+void AppendXml(std::string& text, const xmlNode* node) {
+  Sink out(text);
   // Iterative, so that no tree, however deep, can exhaust the stack.
   const xmlNode* const top = node;
   const xmlNode* current = node;
   while (current != nullptr) {
     if (current->type == XML_ELEMENT_NODE) {
-      AppendStartTag(out, current);
+      PutStartTag(out, current);
       if (current->children != nullptr) {
-        out += '>';
+        out.Put('>');
         current = current->children;
         continue;
       }
-      out += "/>";
+      out.Put("/>");
     } else {
-      AppendLeaf(out, current);
+      PutLeaf(out, current);
     }
     // Close every element whose last child this was, up to the next sibling.
     while (current != top && current->next == nullptr) {
       current = current->parent;
-      out += "</";
-      AppendPrefixed(out, current->ns, current->name);
-      out += '>';
+      out.PutTag(Sink::Tag::kEnd, current->ns, current->name);
     }
     current = current == top ? nullptr : current->next;
   }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvelin::utf8 {
@@ -87,6 +89,80 @@ TEST(XmlText, EscapesAndRepairsTextAndAttributeValues) {
     korvelin::AppendXmlEscaped(attribute, c.raw, korvelin::XmlEscaping::kAttribute);
     EXPECT_EQ(attribute, c.attribute);
   }
+}
+
+// The same escaping, one character at a time: what the block-wise scan must give wherever a byte
+// that needs work falls.
+std::string EscapedByCharacter(std::string_view raw, korvelin::XmlEscaping where) {
+  using korvelin::XmlEscaping;
+  std::string out;
+  for (std::size_t pos = 0; pos < raw.size();) {
+    const char32_t cp = korvelin::utf8::Next(raw, pos);
+    const bool attribute = where == XmlEscaping::kAttribute;
+    const bool references = where != XmlEscaping::kNone;
+    if (references && cp == '&') {
+      out += "&amp;";
+    } else if (references && cp == '<') {
+      out += "&lt;";
+    } else if (where == XmlEscaping::kText && cp == '>') {
+      out += "&gt;";
+    } else if (attribute && cp == '"') {
+      out += "&quot;";
+    } else if (references && cp == '\r') {
+      out += "&#13;";
+    } else if (attribute && cp == '\n') {
+      out += "&#10;";
+    } else if (attribute && cp == '\t') {
+      out += "&#9;";
+    } else {
+      korvelin::utf8::Append(out, korvelin::IsXmlChar(cp) ? cp : korvelin::utf8::kReplacement);
+    }
+  }
+  return out;
+}
+
+// Runs are scanned eight bytes at a time: each byte that needs work, and each multi-byte sequence
+// whole, cut or malformed, at every place around the ends of the first blocks.
+TEST(XmlText, EscapingIsTheSameWhereverABlockEnds) {
+  using korvelin::XmlEscaping;
+  const std::string specials[] = {"&",
+                                  "<",
+                                  ">",
+                                  "\"",
+                                  "\t",
+                                  "\n",
+                                  "\r",
+                                  std::string(1, '\0'),
+                                  "\x1F",
+                                  "\x7F",
+                                  "\xC3\xA9",
+                                  "\xE5\x9B\xBE",
+                                  "\xF0\x9F\x98\x80",
+                                  "\xEF\xBF\xBE",
+                                  "\xED\xA0\x80",
+                                  "\xE5\x9B",
+                                  "\xC3",
+                                  "\x80",
+                                  "\xFF",
+                                  "\xC0\xAF"};
+  for (const XmlEscaping where :
+       {XmlEscaping::kText, XmlEscaping::kAttribute, XmlEscaping::kNone}) {
+    for (const std::string& special : specials) {
+      for (std::size_t at = 0; at <= 18; ++at) {
+        for (const std::size_t length : {at + special.size(), std::size_t{25}}) {
+          std::string raw(std::max(length, at + special.size()), 'a');
+          raw.replace(at, special.size(), special);
+          std::string escaped;
+          korvelin::AppendXmlEscaped(escaped, raw, where);
+          EXPECT_EQ(escaped, EscapedByCharacter(raw, where))
+              << "mode " << static_cast<int>(where) << ", byte " << int(special[0] & 0xFF) << " at "
+              << at << " of " << raw.size();
+        }
+      }
+    }
+  }
+  EXPECT_EQ(korvelin::ToXmlText(std::string(9, 'x') + "\x01\t"),
+            std::string(9, 'x') + "\xEF\xBF\xBD\t");
 }
 
 }  // namespace

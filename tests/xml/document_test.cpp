@@ -201,6 +201,32 @@ TEST(DocumentTest, AttributeValuesRoundTrip) {
   EXPECT_EQ(again.Xml(), text);
 }
 
+// The writer copies a tree's texts a block of bytes at a time: a byte that needs a reference,
+// repair or a check (a multi-byte character) at every place around the first blocks' ends comes
+// out as the escaping gives it, in an attribute, a text, a comment and a CDATA section.
+TEST(DocumentTest, WrittenTextsAreTheSameWhereverABlockEnds) {
+  const std::string specials[] = {
+      "&",  "<",    ">",    "\"",       "\t",           "\n",
+      "\r", "\x01", "\x7F", "\xC3\xA9", "\xE5\x9B\xBE", "\xF0\x9F\x98\x80"};
+  for (const std::string& special : specials) {
+    for (std::size_t at = 0; at <= 34; ++at) {
+      std::string value(at + 3, 'v');
+      value.replace(at, 1, special);
+      Document set = Load("<R/>");
+      set.DocumentElement().SetAttribute("a", value);
+      std::string attribute = "<R a=\"";
+      AppendXmlEscaped(attribute, ToXmlText(value), XmlEscaping::kAttribute);
+      EXPECT_EQ(set.Xml(), attribute + "\"/>") << int(special[0]) << " at " << at;
+      if (special == "\x01") continue;  // no parsed text holds it
+      std::string text;
+      AppendXmlEscaped(text, value, XmlEscaping::kText);
+      const std::string kept = special == "\r" ? std::string() : value;  // read as a line feed
+      const std::string written = "<R>" + text + "<!--" + kept + "--><![CDATA[" + kept + "]]></R>";
+      EXPECT_EQ(Load(written).Xml(), written) << int(special[0]) << " at " << at;
+    }
+  }
+}
+
 TEST(DocumentTest, NamesAreXmlNames) {
   // Plain ASCII names and names with other characters, each valid or not for the same reason.
   const char* const valid[] = {"a",    "_",        "Prop",        "a-b.c9",       "p:local",
