@@ -227,6 +227,15 @@ TEST(DocumentTest, WrittenTextsAreTheSameWhereverABlockEnds) {
   }
 }
 
+// Names are written with their prefixes and namespace declarations where the input had them,
+// the same name in and out of a namespace kept apart.
+TEST(DocumentTest, NamespacesAndPrefixesAreWrittenAsRead) {
+  const std::string text =
+      "<a:R xmlns:a=\"urn:a&amp;b\" xmlns=\"urn:d\"><a:E a:v=\"1\" v=\"2\"><E v=\"3\"/>"
+      "</a:E><E xmlns:b=\"urn:b\" b:v=\"4\"><b:E/></E><a:E/></a:R>";
+  EXPECT_EQ(Load(text).Xml(), text);
+}
+
 TEST(DocumentTest, NamesAreXmlNames) {
   // Plain ASCII names and names with other characters, each valid or not for the same reason.
   const char* const valid[] = {"a",    "_",        "Prop",        "a-b.c9",       "p:local",
