@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "core/xml_text.h"
@@ -24,9 +26,10 @@ void AppendPrefixed(std::string& out, const xmlNs* ns, const xmlChar* name) {
   out += Text(name);
 }
 
-// Writes into the string through a pointer and grows it geometrically itself: most parts of a
-// document are a few bytes long, and a string append each would cost more than the bytes. The
-// string holds exactly what was written once the sink is gone.
+// Writes through a pointer into a buffer that it grows geometrically itself, and hands the whole
+// to the string at the end: most parts of a document are a few bytes long, and a string append
+// each would cost more than the bytes. The buffer is never filled before it is written (as a
+// string's room would be), and a large one grows in place where the allocator can move its pages.
 //
 // Tags are written from a small cache of the bytes each made last time ("<Prop", " Name=\"",
 // "</Props>"), found by the name's and the namespace's address: the tree does not change while it
@@ -35,14 +38,13 @@ class Sink {
  public:
   enum class Tag : unsigned char { kStart, kAttribute, kEnd };
 
-  explicit Sink(std::string& out) : out_(out) {
-    const std::size_t used = out_.size();
-    out_.resize(std::max(out_.capacity(), used + kFirstRoom));
-    Point(used);
-  }
-  ~Sink() { out_.resize(Used()); }
+  Sink() { Grow(kFirstRoom); }
+  ~Sink() { std::free(begin_); }
   Sink(const Sink&) = delete;
   Sink& operator=(const Sink&) = delete;
+
+  // What was written, appended to `out` (left as it was if the walk failed before).
+  void AppendTo(std::string& out) const { out.append(begin_, Used()); }
 
   void Put(char c) {
     Room(1);
@@ -160,39 +162,27 @@ class Sink {
     return true;
   }
 
-  std::size_t Used() const { return static_cast<std::size_t>(at_ - out_.data()); }
-  void Point(std::size_t used) {
-    at_ = out_.data() + used;
-    end_ = out_.data() + out_.size();
-  }
+  std::size_t Used() const { return static_cast<std::size_t>(at_ - begin_); }
   void Room(std::size_t bytes) {
     if (static_cast<std::size_t>(end_ - at_) < bytes) Grow(bytes);
   }
   [[gnu::noinline]] void Grow(std::size_t bytes) {
     const std::size_t used = Used();
-    out_.resize(std::max(out_.size() * 2, used + bytes));
-    Point(used);
+    const std::size_t size = std::max(static_cast<std::size_t>(end_ - begin_) * 2, used + bytes);
+    char* const grown = static_cast<char*>(std::realloc(begin_, size));
+    if (grown == nullptr) throw std::bad_alloc();
+    begin_ = grown;
+    at_ = grown + used;
+    end_ = grown + size;
   }
 
-  std::string& out_;
+  char* begin_ = nullptr;
   char* at_ = nullptr;
   char* end_ = nullptr;
   std::array<CachedTag, std::size_t{1} << kTagBits> tags_;
 };
 
 void PutStartTag(Sink& out, const xmlNode* node) {
-  // A large document's nodes lie wherever the model allocated them, so a walk that waited for
-  // each in turn would wait on memory most of its time. The lines needed next are asked for
-  // first: the attributes' values, and the next sibling's attributes. (In a function of its own
-  // these would be a call with no effect, which the compiler drops.)
-  for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
-    __builtin_prefetch(a->next);
-    __builtin_prefetch(a->children);
-  }
-  if (const xmlNode* next = node->next; next != nullptr) {
-    __builtin_prefetch(next->next);
-    __builtin_prefetch(next->properties);
-  }
   out.PutTag(Sink::Tag::kStart, node->ns, node->name);
   for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
     if (ns->prefix != nullptr) {
@@ -276,7 +266,7 @@ std::string AttributeValue(const xmlAttr* attribute) {
 }
 
 void AppendXml(std::string& text, const xmlNode* node) {
-  Sink out(text);
+  Sink out;
   // Iterative, so that no tree, however deep, can exhaust the stack.
   const xmlNode* const top = node;
   const xmlNode* current = node;
@@ -299,6 +289,7 @@ void AppendXml(std::string& text, const xmlNode* node) {
     }
     current = current == top ? nullptr : current->next;
   }
+  out.AppendTo(text);
 }
 
 }  // namespace korvelin::xml
