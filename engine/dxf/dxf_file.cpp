@@ -585,8 +585,39 @@ std::uint64_t DxfFile::ReadHandle(const TagValue& value) const {
   return v;
 }
 
+namespace {
+
+// True when the bytes read as themselves: ASCII without the backslash that starts a \U+ or \M+
+// escape and without the caret of a control character. Eight bytes at a time: a byte with its
+// high bit set, or one that equals '\\' or '^' (zero after the exclusive or), shows in the high
+// bits.
+bool ReadsAsItself(std::string_view bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  const auto hasZeroByte = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighBits; };
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    if ((word & kHighBits) != 0 || hasZeroByte(word ^ ('\\' * kOnes)) != 0 ||
+        hasZeroByte(word ^ ('^' * kOnes)) != 0) {
+      return false;
+    }
+  }
+  for (; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte >= 0x80 || byte == '\\' || byte == '^') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string DxfFile::ReadText(const TagValue& value) const {
-  if (value.form == ValueForm::kCanonical) return std::string(value.bytes);
+  // Most texts need neither conversion nor escapes resolved, and are copied as they are.
+  if (value.form == ValueForm::kCanonical || ReadsAsItself(value.bytes)) {
+    return std::string(value.bytes);
+  }
   std::string decoded = codec_.Decode(value.bytes);
   if (decoded.find('^') == std::string::npos) return decoded;
   // Caret escapes of control characters: ^I tab, ^J line feed, ^M carriage return, "^ " caret.

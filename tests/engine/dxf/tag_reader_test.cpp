@@ -54,6 +54,35 @@ TEST(TagReader, TypedValuesParseWhenAsked) {
   EXPECT_TRUE(file.Bool(line + 5));
 }
 
+TEST(TagReader, TextsResolveCaretsEscapesAndTheCodePageAnywhereInTheValue) {
+  // Plain ASCII is copied as it is; a caret, a backslash escape or a byte of the code page is
+  // found whether it lies in the first eight bytes, a later eight or the tail.
+  struct Case {
+    std::string raw;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"A3", "A3"},
+      {"plain text of some length, ASCII only", "plain text of some length, ASCII only"},
+      {"^Jfirst", "\nfirst"},
+      {"12345678^Inext", "12345678\tnext"},
+      {"1234567890123456^M", "1234567890123456\r"},
+      {"a caret ^x kept, ^", "a caret ^x kept, ^"},
+      {"^ ^ ", "^^"},
+      {"diameter \\U+2205 20", "diameter \xE2\x88\x85 20"},
+      {"caf\xE9 au lait", "caf\xC3\xA9 au lait"},
+      {"12345678caf\xE9", "12345678caf\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw);
+    DXF_SNIPPET(file, WithEntities({"  0", "TEXT", "  1", c.raw}));
+    const std::size_t text = 8;  // the TEXT's 1 tag, after the header's and ENTITIES' tags
+    ASSERT_EQ(file.Code(text), 1);
+    EXPECT_EQ(file.Text(text), c.text);
+  }
+}
+
 TEST(TagReader, DecimalsReadAsTheGeneralParserReadsThem) {
   // Short decimals take a quicker road than longer or unusual ones; both give the same double.
   const char* texts[] = {"0",
