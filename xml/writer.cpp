@@ -116,8 +116,28 @@ class Sink {
     }
   }
 
+  // The model allocates an element's nodes, its attributes and their values one after another,
+  // so a large document is read mostly as a stream of memory in which the hardware's own
+  // prefetching falls behind the walk. Where the elements follow each other closely, the lines
+  // two to four kilobytes past this one are asked for ahead of their use; where they lie apart,
+  // nothing is.
+  void ReadAhead(const xmlNode* element) {
+    const std::uintptr_t here = reinterpret_cast<std::uintptr_t>(element);
+    const bool stream = here > lastElement_ && here - lastElement_ < kAheadFar;
+    lastElement_ = here;
+    if (!stream) return;
+    std::uintptr_t line = std::max(here + kAheadNear, readAhead_);
+    readAhead_ = here + kAheadFar;
+    for (; line < readAhead_; line += kLine) {
+      __builtin_prefetch(reinterpret_cast<const void*>(line));
+    }
+  }
+
  private:
   static constexpr std::size_t kFirstRoom = 256;
+  static constexpr std::uintptr_t kAheadNear = 2048;
+  static constexpr std::uintptr_t kAheadFar = 4096;
+  static constexpr std::uintptr_t kLine = 64;
   static constexpr std::size_t kBlock = 16;
   static constexpr int kTagBits = 6;
 
@@ -176,6 +196,8 @@ class Sink {
     end_ = grown + size;
   }
 
+  std::uintptr_t lastElement_ = 0;
+  std::uintptr_t readAhead_ = 0;
   char* begin_ = nullptr;
   char* at_ = nullptr;
   char* end_ = nullptr;
@@ -183,6 +205,7 @@ class Sink {
 };
 
 void PutStartTag(Sink& out, const xmlNode* node) {
+  out.ReadAhead(node);
   out.PutTag(Sink::Tag::kStart, node->ns, node->name);
   for (const xmlNs* ns = node->nsDef; ns != nullptr; ns = ns->next) {
     if (ns->prefix != nullptr) {
