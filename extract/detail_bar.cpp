@@ -16,13 +16,19 @@
 namespace korvelin::extract {
 namespace {
 
-std::string RequiredText(const xml::Node& column, const char* name) {
-  auto value = column.GetAttribute(name);
+// The attribute's text, read into `buffer` only when the node does not hold it as one text.
+std::string_view RequiredText(const xml::Node& column, const char* name, std::string& buffer) {
+  const std::optional<std::string_view> value = column.GetAttribute(name, buffer);
   if (!value) {
     throw SystemError(SystemError::Kind::kInvalidArgument,
                       std::string("the column has no \"") + name + "\" attribute");
   }
-  return std::move(*value);
+  return *value;
+}
+
+// The number an edge's attribute gives; a missing attribute fails as a missing value.
+double EdgeNumber(const std::optional<std::string_view>& text, std::string_view what) {
+  return text ? ToDouble(*text, what) : ToDouble(std::optional<std::string>(), what);
 }
 
 bool IsMandatoryFlag(std::string_view allowNull) { return allowNull == "F" || allowNull == "f"; }
@@ -31,13 +37,14 @@ bool IsMandatoryFlag(std::string_view allowNull) { return allowNull == "F" || al
 // "Value" ends it; so does a test that cannot be made at all (the column has no "AllowNull" or
 // no attributes, the cell was never created). A mandatory cell without "Value" is undecided and
 // does not end the block, so a failed reading still yields its row.
-bool EndsBlock(const xml::Node& column, const xml::Element& prop) {
+bool EndsBlock(const xml::Node& column, const xml::Element& prop, std::string& buffer) {
   bool ends = true;
   TolerantStep([&] {
-    const auto allowNull = column.GetAttribute("AllowNull");
+    const auto allowNull = column.GetAttribute("AllowNull", buffer);
     if (!allowNull) return;
-    const auto value = prop.GetAttribute("Value");
-    ends = IsMandatoryFlag(*allowNull) && value && value->empty();
+    const bool mandatory = IsMandatoryFlag(*allowNull);
+    const auto value = prop.GetAttribute("Value", buffer);
+    ends = mandatory && value && value->empty();
   });
   return ends;
 }
@@ -60,6 +67,8 @@ void PickDetailBar(picker::PickerState& state, xml::Element& xmlDetailPropEle,
   Point point2;
   double r = 1.0;
   long long cells = 0;  // of the complete rows appended so far
+  // Holds an attribute's text while it is read, when its node does not hold it as one text.
+  std::string buffer;
   for (int row = 1;; ++row) {
     xml::Element item;
     TolerantStep([&] { item = state.ResultDoc().CreateElement("Item"); });
@@ -69,24 +78,26 @@ void PickDetailBar(picker::PickerState& state, xml::Element& xmlDetailPropEle,
     std::vector<xml::Node> columns;
     if (!TolerantStep([&] { columns = xmlDetailBarTemplateEle.ChildNodes(); })) return;
     for (const xml::Node& column : columns) {
-      TolerantStep([&] { point1.x = cx - ToDouble(column.GetAttribute("left"), "\"left\""); });
+      TolerantStep(
+          [&] { point1.x = cx - EdgeNumber(column.GetAttribute("left", buffer), "\"left\""); });
       point1.y = cy + rowHeight * r;
       point1.z = 0.0;
-      TolerantStep([&] { point2.x = cx - ToDouble(column.GetAttribute("Right"), "\"Right\""); });
+      TolerantStep(
+          [&] { point2.x = cx - EdgeNumber(column.GetAttribute("Right", buffer), "\"Right\""); });
       point2.y = cy + (r - 1.0) * rowHeight;
       point2.z = 0.0;
 
       xml::Element prop;
       TolerantStep([&] { prop = state.ResultDoc().CreateElement("Prop"); });
-      TolerantStep([&] { prop.SetAttribute("Name", RequiredText(column, "Name")); });
-      TolerantStep([&] { prop.SetAttribute("Title", RequiredText(column, "Title")); });
+      TolerantStep([&] { prop.SetAttribute("Name", RequiredText(column, "Name", buffer)); });
+      TolerantStep([&] { prop.SetAttribute("Title", RequiredText(column, "Title", buffer)); });
       TolerantStep([&] {
-        if (prop.GetAttribute("Name")) {
+        if (prop.GetAttribute("Name", buffer)) {
           prop.SetAttribute("Value", GetTextInWindow(state, point1, point2));
         }
       });
       // Neither this cell nor its row is appended; the rows before stay.
-      if (EndsBlock(column, prop)) return;
+      if (EndsBlock(column, prop, buffer)) return;
       TolerantStep([&] { item.AppendChild(prop); });
     }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/event_count.h"
@@ -13,29 +14,35 @@
 namespace korvelin::extract {
 namespace {
 
-// The attribute's text; throws SystemError(kInvalidArgument) naming the property when it is
-// missing, since a missing text cannot be copied to the result.
-std::string TextAttribute(const xml::Node& property, std::int16_t index, const char* name) {
-  auto value = property.GetAttribute(name);
+// The attribute's text, read into `buffer` only when the node does not hold it as one text;
+// throws SystemError(kInvalidArgument) naming the property when it is missing, since a missing
+// text cannot be copied to the result.
+std::string_view TextAttribute(const xml::Node& property, std::int16_t index, const char* name,
+                               std::string& buffer) {
+  const std::optional<std::string_view> value = property.GetAttribute(name, buffer);
   if (!value) {
     throw SystemError(SystemError::Kind::kInvalidArgument,
                       "the title-bar property at position " + std::to_string(index) + " has no \"" +
                           name + "\" attribute");
   }
-  return std::move(*value);
+  return *value;
 }
 
 // The attribute's number. The description naming the attribute and the property is made only
-// when the text is not a number, since every window of every frame reads four of these.
-double NumberAttribute(const xml::Node& property, std::int16_t index, const char* name) {
-  const std::optional<std::string> text = property.GetAttribute(name);
-  try {
-    return ToDouble(text);
-  } catch (const SystemError&) {
+// when the text is missing or not a number, since every window of every frame reads four of these.
+double NumberAttribute(const xml::Node& property, std::int16_t index, const char* name,
+                       std::string& buffer) {
+  const std::optional<std::string_view> text = property.GetAttribute(name, buffer);
+  if (text) {
+    try {
+      return ToDouble(*text);
+    } catch (const SystemError&) {
+    }
   }
   // Fails again, now with the description.
-  return ToDouble(text, "\"" + std::string(name) + "\" of the title-bar property at position " +
-                            std::to_string(index));
+  const std::string what = "\"" + std::string(name) + "\" of the title-bar property at position " +
+                           std::to_string(index);
+  return text ? ToDouble(*text, what) : ToDouble(std::optional<std::string>(), what);
 }
 
 // PickProp for a property node already found; `index` names it in descriptions.
@@ -48,17 +55,18 @@ xml::Element PickPropAt(picker::PickerState& state, const xml::Node& property, s
                         "the title bar has no property at position " + std::to_string(index));
     }
     // Every child node is a property, comments included; one without attributes fails here.
-    const double left = NumberAttribute(property, index, "Left");
-    const double top = NumberAttribute(property, index, "Top");
-    const double right = NumberAttribute(property, index, "Right");
-    const double bottom = NumberAttribute(property, index, "Bottom");
+    std::string buffer;
+    const double left = NumberAttribute(property, index, "Left", buffer);
+    const double top = NumberAttribute(property, index, "Top", buffer);
+    const double right = NumberAttribute(property, index, "Right", buffer);
+    const double bottom = NumberAttribute(property, index, "Bottom", buffer);
     // The window lies in the drawing's plane whatever the corner's z.
     const Point point1{cornerPoint.x - left, cornerPoint.y + top, 0.0};
     const Point point2{cornerPoint.x - right, cornerPoint.y + bottom, 0.0};
 
     prop = state.ResultDoc().CreateElement("Prop");
-    prop.SetAttribute("Name", TextAttribute(property, index, "Name"));
-    prop.SetAttribute("Title", TextAttribute(property, index, "Title"));
+    prop.SetAttribute("Name", TextAttribute(property, index, "Name", buffer));
+    prop.SetAttribute("Title", TextAttribute(property, index, "Title", buffer));
     prop.SetAttribute("Value", GetTextInWindow(state, point1, point2));
   } catch (const Failure&) {
     state.RecordCurrentFailure();

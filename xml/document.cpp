@@ -373,21 +373,52 @@ Node Node::Parent() const {
   return Wrap(*this, parent);
 }
 
-std::optional<std::string> Node::GetAttribute(std::string_view name) const {
-  const xmlNode* n = Native(*this);
+namespace {
+
+// The element's attribute of that name, nullptr when it has none; throws XmlError for a node that
+// has no attributes.
+const xmlAttr* ElementAttribute(const Node& node, const xmlNode* n, std::string_view name) {
   if (n->type != XML_ELEMENT_NODE) {
-    throw XmlError("Object doesn't support this property or method: a " + Name() +
+    throw XmlError("Object doesn't support this property or method: a " + node.Name() +
                    " node has no attributes");
   }
-  const xmlAttr* a = FindAttribute(n, name);
-  if (a == nullptr) return NamespaceDeclaration(n, name);
-  // A value of one text node, as most are, is copied once, into the result itself.
+  return FindAttribute(n, name);
+}
+
+// The text of an attribute whose value is one text node, as most are; nullptr otherwise.
+const char* SingleText(const xmlAttr* a) {
   const xmlNode* only = a->children;
   if (only != nullptr && only->next == nullptr && only->type == XML_TEXT_NODE &&
       only->content != nullptr) {
-    return std::optional<std::string>(std::in_place, reinterpret_cast<const char*>(only->content));
+    return reinterpret_cast<const char*>(only->content);
   }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> Node::GetAttribute(std::string_view name) const {
+  const xmlNode* n = Native(*this);
+  const xmlAttr* a = ElementAttribute(*this, n, name);
+  if (a == nullptr) return NamespaceDeclaration(n, name);
+  // A value of one text node is copied once, into the result itself.
+  if (const char* text = SingleText(a)) return std::optional<std::string>(std::in_place, text);
   return AttributeValue(a);
+}
+
+std::optional<std::string_view> Node::GetAttribute(std::string_view name,
+                                                   std::string& buffer) const {
+  const xmlNode* n = Native(*this);
+  const xmlAttr* a = ElementAttribute(*this, n, name);
+  if (a == nullptr) {
+    std::optional<std::string> declared = NamespaceDeclaration(n, name);
+    if (!declared) return std::nullopt;
+    buffer = std::move(*declared);
+    return std::string_view(buffer);
+  }
+  if (const char* text = SingleText(a)) return std::string_view(text);
+  buffer = AttributeValue(a);
+  return std::string_view(buffer);
 }
 
 void Node::SetAttribute(std::string_view name, std::string_view value) {

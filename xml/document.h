@@ -86,6 +86,10 @@ class Node {
   // The attribute's value, or nullopt when the element has no such attribute. Throws XmlError for
   // a node that has no attributes (anything but an element).
   std::optional<std::string> GetAttribute(std::string_view name) const;
+  // The same value without a copy where the node holds it as one text: the view is valid until
+  // the attribute is next set or `buffer` changes, and points into `buffer` when the value had to
+  // be put together (or, in the Windows build, converted). Fails as GetAttribute does.
+  std::optional<std::string_view> GetAttribute(std::string_view name, std::string& buffer) const;
   // Sets (adds or replaces) an attribute, its value repaired as ToXmlText does (core/xml_text.h).
   // Throws XmlError for a node other than an element or a name that is no XML name.
   void SetAttribute(std::string_view name, std::string_view value);

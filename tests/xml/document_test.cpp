@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/xml_text.h"
 
@@ -80,15 +83,36 @@ TEST(DocumentTest, BlankTextIsDroppedAndOtherNodesStayInOrder) {
 }
 
 TEST(DocumentTest, AttributesTellMissingFromEmpty) {
-  const Document doc = Load(R"(<E Name="" Size="A3"/>)");
+  const Document doc = Load(
+      R"(<E xmlns:p="urn:p" Name="" Size="A3" Amp="a &amp; b" Long="a text longer than 16"/>)");
   const Element e = doc.DocumentElement();
   EXPECT_EQ(e.GetAttribute("Name"), std::optional<std::string>(""));
   EXPECT_EQ(e.GetAttribute("Size"), std::optional<std::string>("A3"));
   EXPECT_EQ(e.GetAttribute("size"), std::nullopt);
   EXPECT_THROW(Element().GetAttribute("Name"), XmlError);
 
+  // The reading into a buffer gives the same values, a set one included.
+  Document made;
+  Element set = made.CreateElement("Prop");
+  set.SetAttribute("Value", "set");
+  for (const auto& [element, name] :
+       {std::pair{e, "Name"}, std::pair{e, "Size"}, std::pair{e, "size"}, std::pair{e, "Amp"},
+        std::pair{e, "Long"}, std::pair{e, "xmlns:p"}, std::pair{set, "Value"},
+        std::pair{set, "Name"}}) {
+    std::string buffer;
+    const std::optional<std::string_view> view = element.GetAttribute(name, buffer);
+    const std::optional<std::string> copy = element.GetAttribute(name);
+    EXPECT_EQ(view.has_value(), copy.has_value()) << name;
+    if (view && copy) {
+      EXPECT_EQ(*view, *copy) << name;
+    }
+  }
+  std::string buffer;
+  EXPECT_THROW(Element().GetAttribute("Name", buffer), XmlError);
+
   const Document withComment = Load("<E><!--c--></E>");
   EXPECT_THROW(withComment.DocumentElement().ChildAt(0).GetAttribute("Name"), XmlError);
+  EXPECT_THROW(withComment.DocumentElement().ChildAt(0).GetAttribute("Name", buffer), XmlError);
 }
 
 TEST(DocumentTest, SelectSingleNodeFindsTheFirstChildElementOfTheName) {

@@ -421,6 +421,14 @@ std::optional<std::string> Node::GetAttribute(std::string_view name) const {
   return text;
 }
 
+std::optional<std::string_view> Node::GetAttribute(std::string_view name,
+                                                   std::string& buffer) const {
+  std::optional<std::string> text = GetAttribute(name);
+  if (!text) return std::nullopt;
+  buffer = std::move(*text);
+  return std::string_view(buffer);
+}
+
 void Node::SetAttribute(std::string_view name, std::string_view value) {
   ComPtr<IXMLDOMElement> element = AsElement(*this, Ref(*this).node.Get());
   const Bstr key(name);
