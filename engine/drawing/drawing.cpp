@@ -147,6 +147,10 @@ std::string Drawing::EntityType(EntityId id) const { return entities_.Type(id); 
 
 std::string Drawing::EntityLayer(EntityId id) const { return entities_.Layer(id); }
 
+std::string_view Drawing::EntityLayer(EntityId id, std::string& buffer) const {
+  return entities_.Layer(id, buffer);
+}
+
 std::string Drawing::EntityObjectName(EntityId id) const { return entities_.ObjectName(id); }
 
 std::optional<std::string> Drawing::EntityText(EntityId id) const { return entities_.Text(id); }

@@ -135,6 +135,9 @@ class Drawing {
   // as no thread calls anything that decodes or edits. Throw like GetEntity.
   std::string EntityType(EntityId id) const;
   std::string EntityLayer(EntityId id) const;
+  // The layer without a copy where it can be read in place: valid while the drawing lives and
+  // `buffer` is unchanged, so that a filter over every entity makes no string per entity.
+  std::string_view EntityLayer(EntityId id, std::string& buffer) const;
   // The host's name and the text of entity `id` (std::nullopt for a type without text), the
   // same as GetEntity(id).objectName and .text, read from its tags without decoding and keeping
   // the whole entity: what reading the texts of a window asks of each entity in it. Throw like

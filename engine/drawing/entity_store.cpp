@@ -148,11 +148,16 @@ std::string EntityStore::Type(EntityId id) const {
 }
 
 std::string EntityStore::Layer(EntityId id) const {
+  std::string buffer;
+  return std::string(Layer(id, buffer));
+}
+
+std::string_view EntityStore::Layer(EntityId id, std::string& buffer) const {
   if (id >= sources_.size() || slots_[id] != kNoEntity) return Get(id).layer;
   const Record& r = *sources_[id];
   std::size_t i =
       dxf::FindCode(file_, {r.tags.begin + 1, r.xdataBegin}, entity_fields::kLayer.code);
-  return i == dxf::kNoTag ? std::string("0") : entity_fields::kLayer.At(file_, i);
+  return i == dxf::kNoTag ? std::string_view("0") : file_.TextView(i, buffer);
 }
 
 std::string EntityStore::ObjectName(EntityId id) const {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -82,6 +83,9 @@ class EntityStore {
   const Entity& Get(EntityId id) const;
   std::string Type(EntityId id) const;
   std::string Layer(EntityId id) const;
+  // The layer without a copy where it can be read in place (dxf::DxfFile::TextView): valid
+  // while the store lives and `buffer` is unchanged.
+  std::string_view Layer(EntityId id, std::string& buffer) const;
   // The host's name and the text (std::nullopt for a type without text), as Get(id) has them,
   // read from the tags of an entity not kept yet without decoding or keeping it.
   std::string ObjectName(EntityId id) const;

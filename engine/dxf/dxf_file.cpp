@@ -604,6 +604,20 @@ bool ReadsAsItself(std::string_view bytes) {
       return false;
     }
   }
+  // The last bytes (most layer and type names have no more than these) four at a time, then
+  // one by one.
+  constexpr std::uint32_t kOnes4 = 0x01010101u;
+  constexpr std::uint32_t kHighBits4 = 0x80808080u;
+  const auto hasZeroByte4 = [](std::uint32_t w) { return (w - kOnes4) & ~w & kHighBits4; };
+  if (i + 4 <= bytes.size()) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    if ((word & kHighBits4) != 0 || hasZeroByte4(word ^ ('\\' * kOnes4)) != 0 ||
+        hasZeroByte4(word ^ ('^' * kOnes4)) != 0) {
+      return false;
+    }
+    i += 4;
+  }
   for (; i < bytes.size(); ++i) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     if (byte >= 0x80 || byte == '\\' || byte == '^') return false;
@@ -635,6 +649,16 @@ std::string DxfFile::ReadText(const TagValue& value) const {
     out += decoded[i];
   }
   return out;
+}
+
+std::string_view DxfFile::TextView(const TagValue& value, std::string& buffer) const {
+  std::string_view text = value.bytes;
+  if (value.form != ValueForm::kCanonical && !ReadsAsItself(text)) {
+    buffer = ReadText(value);
+    text = buffer;
+  }
+  if (AnyMappingCutShort()) RequireWhole();
+  return text;
 }
 
 std::size_t DxfFile::TagEnd(std::size_t index) const {

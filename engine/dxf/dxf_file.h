@@ -84,6 +84,13 @@ class DxfFile {
   bool Bool(std::size_t index) const { return Bool(Value(index)); }
   std::uint64_t Handle(std::size_t index) const { return Handle(Value(index)); }
   std::string Text(std::size_t index) const { return Text(Value(index)); }
+  // The same text as Text() without a copy when the bytes read as themselves (plain ASCII
+  // without escapes or carets): a view of the file's bytes, else of `buffer`, which the decoded
+  // text is put in. Throws like Text().
+  std::string_view TextView(const TagValue& value, std::string& buffer) const;
+  std::string_view TextView(std::size_t index, std::string& buffer) const {
+    return TextView(Value(index), buffer);
+  }
 
   // Byte offset of the first byte of tag `index` (its code) and just past its last byte (past
   // the line ending, the NUL or the fixed-size value).

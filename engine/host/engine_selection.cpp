@@ -43,13 +43,15 @@ std::vector<Condition> ReadFilter(const std::optional<host::SelectionFilter>& fi
 }
 
 // Reads only the type and layer from the entity's tags, so that selecting by layer over a large
-// drawing does not decode and keep every entity.
+// drawing does not decode and keep every entity; a layer is compared where it lies in the file
+// when it can be, `buffer` holding it otherwise.
 bool Passes(const drawing::Drawing& drawing, drawing::EntityId id,
-            const std::vector<Condition>& conditions) {
+            const std::vector<Condition>& conditions, std::string& buffer) {
   for (const Condition& condition : conditions) {
-    const std::string actual =
-        condition.code == 0 ? drawing.EntityType(id) : drawing.EntityLayer(id);
-    if (!EqualsNoCase(actual, condition.value)) return false;
+    const bool equal = condition.code == 0
+                           ? EqualsNoCase(drawing.EntityType(id), condition.value)
+                           : EqualsNoCase(drawing.EntityLayer(id, buffer), condition.value);
+    if (!equal) return false;
   }
   return true;
 }
@@ -152,8 +154,9 @@ class EngineSelectionSet : public host::AcadSelectionSet {
     std::vector<char> passes(all.size(), 0);
     ParallelSlices(all.size(), all.size() >= kConcurrentItemsFrom,
                    [&](std::size_t begin, std::size_t end) {
+                     std::string buffer;
                      for (std::size_t i = begin; i < end; ++i) {
-                       passes[i] = Passes(drawing, all[i], conditions) ? 1 : 0;
+                       passes[i] = Passes(drawing, all[i], conditions, buffer) ? 1 : 0;
                      }
                    });
     std::vector<drawing::EntityId> ids;
@@ -179,10 +182,11 @@ class EngineSelectionSet : public host::AcadSelectionSet {
     std::vector<drawing::EntityId>& ids = found_;
     document_->Index(space).Within(p1.x, p1.y, p2.x, p2.y, ids);
     std::size_t kept = 0;
+    std::string buffer;
     for (const drawing::EntityId id : ids) {
-      if (!Passes(drawing, id, conditions)) continue;
+      if (!Passes(drawing, id, conditions, buffer)) continue;
       if (anyHidden) {
-        const drawing::Layer* layer = drawing.FindLayer(drawing.EntityLayer(id));
+        const drawing::Layer* layer = drawing.FindLayer(drawing.EntityLayer(id, buffer));
         if (layer && (layer->frozen || layer->off)) continue;
       }
       ids[kept++] = id;

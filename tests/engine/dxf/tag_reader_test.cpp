@@ -64,6 +64,8 @@ TEST(TagReader, TextsResolveCaretsEscapesAndTheCodePageAnywhereInTheValue) {
   const Case cases[] = {
       {"", ""},
       {"A3", "A3"},
+      {"ab^J", "ab\n"},
+      {"0123\xE9", "0123\xC3\xA9"},
       {"plain text of some length, ASCII only", "plain text of some length, ASCII only"},
       {"^Jfirst", "\nfirst"},
       {"12345678^Inext", "12345678\tnext"},
@@ -80,6 +82,8 @@ TEST(TagReader, TextsResolveCaretsEscapesAndTheCodePageAnywhereInTheValue) {
     const std::size_t text = 8;  // the TEXT's 1 tag, after the header's and ENTITIES' tags
     ASSERT_EQ(file.Code(text), 1);
     EXPECT_EQ(file.Text(text), c.text);
+    std::string buffer;
+    EXPECT_EQ(file.TextView(text, buffer), c.text);
   }
 }
 
