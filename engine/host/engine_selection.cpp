@@ -181,6 +181,11 @@ class EngineSelectionSet : public host::AcadSelectionSet {
     // The entities found are kept in place when they pass, in a vector this set reuses.
     std::vector<drawing::EntityId>& ids = found_;
     document_->Index(space).Within(p1.x, p1.y, p2.x, p2.y, ids);
+    // A window without a filter (every window reading) keeps what it found unless layers hide.
+    if (conditions.empty() && !anyHidden) {
+      AddMembers(*data_, ids);
+      return;
+    }
     std::size_t kept = 0;
     std::string buffer;
     for (const drawing::EntityId id : ids) {
