@@ -1,7 +1,6 @@
 #include "cli/check_picture.h"
 
 #include <cairo.h>
-#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "engine/host/drawing_plot_source.h"
 #include "engine/plot/plot_frontend.h"
 #include "engine/plot/svg_backend.h"
+#include "platform/shared_library.h"
 
 namespace korvelin::cli {
 namespace {
@@ -167,37 +167,25 @@ struct RsvgLibrary {
   std::string failure;  // why it could not be loaded
 };
 
-constexpr const char* kRsvgLibraryName = "librsvg-2.so.2";
-
-template <typename Fn>
-void Resolve(void* library, const char* name, Fn& fn, std::string& failure) {
-  fn = reinterpret_cast<Fn>(::dlsym(library, name));
-  if (!fn && failure.empty()) failure = std::string(kRsvgLibraryName) + " has no " + name;
-}
-
 const RsvgLibrary& Rsvg() {
   static const RsvgLibrary library = [] {
     RsvgLibrary l;
-    void* handle = ::dlopen(kRsvgLibraryName, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      const char* why = ::dlerror();
-      l.failure = std::string("cannot load ") + kRsvgLibraryName + ": " + (why ? why : "");
-      return l;
-    }
+    platform::SharedLibrary rsvg("librsvg-2.so.2");
     // Looked up through the library's own dependencies: glib, gobject and cairo.
-    Resolve(handle, "rsvg_handle_new_from_file", l.newFromFile, l.failure);
-    Resolve(handle, "rsvg_handle_get_intrinsic_size_in_pixels", l.intrinsicSize, l.failure);
-    Resolve(handle, "rsvg_handle_render_document", l.renderDocument, l.failure);
-    Resolve(handle, "g_object_unref", l.objectUnref, l.failure);
-    Resolve(handle, "g_error_free", l.errorFree, l.failure);
-    Resolve(handle, "cairo_image_surface_create", l.imageSurfaceCreate, l.failure);
-    Resolve(handle, "cairo_surface_destroy", l.surfaceDestroy, l.failure);
-    Resolve(handle, "cairo_surface_flush", l.surfaceFlush, l.failure);
-    Resolve(handle, "cairo_surface_write_to_png", l.writeToPng, l.failure);
-    Resolve(handle, "cairo_create", l.create, l.failure);
-    Resolve(handle, "cairo_destroy", l.destroy, l.failure);
-    Resolve(handle, "cairo_set_source_rgb", l.setSourceRgb, l.failure);
-    Resolve(handle, "cairo_paint", l.paint, l.failure);
+    rsvg.Resolve("rsvg_handle_new_from_file", l.newFromFile);
+    rsvg.Resolve("rsvg_handle_get_intrinsic_size_in_pixels", l.intrinsicSize);
+    rsvg.Resolve("rsvg_handle_render_document", l.renderDocument);
+    rsvg.Resolve("g_object_unref", l.objectUnref);
+    rsvg.Resolve("g_error_free", l.errorFree);
+    rsvg.Resolve("cairo_image_surface_create", l.imageSurfaceCreate);
+    rsvg.Resolve("cairo_surface_destroy", l.surfaceDestroy);
+    rsvg.Resolve("cairo_surface_flush", l.surfaceFlush);
+    rsvg.Resolve("cairo_surface_write_to_png", l.writeToPng);
+    rsvg.Resolve("cairo_create", l.create);
+    rsvg.Resolve("cairo_destroy", l.destroy);
+    rsvg.Resolve("cairo_set_source_rgb", l.setSourceRgb);
+    rsvg.Resolve("cairo_paint", l.paint);
+    l.failure = rsvg.failure();
     return l;
   }();
   return library;
