@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/failure.h"
@@ -51,12 +52,23 @@ class Document;
 
 class Node {
  public:
-  Node();  // nothing
-  ~Node();
-  Node(const Node&);
-  Node& operator=(const Node&);
-  Node(Node&&) noexcept;
-  Node& operator=(Node&&) noexcept;
+  Node() = default;  // nothing
+  ~Node() = default;
+  Node(const Node&) = default;
+  Node& operator=(const Node&) = default;
+  // A handle moved from is nothing.
+  Node(Node&& other) noexcept
+      : owner_(std::move(other.owner_)),
+        tree_(std::move(other.tree_)),
+        node_(std::exchange(other.node_, nullptr)) {}
+  Node& operator=(Node&& other) noexcept {
+    if (this != &other) {
+      owner_ = std::move(other.owner_);
+      tree_ = std::move(other.tree_);
+      node_ = std::exchange(other.node_, nullptr);
+    }
+    return *this;
+  }
 
   bool IsNull() const { return node_ == nullptr; }
   explicit operator bool() const { return !IsNull(); }

@@ -278,24 +278,6 @@ detail::NodeRef Ref(const Node& node) {
 
 // ---- Node ----------------------------------------------------------------------------------
 
-Node::Node() = default;
-Node::~Node() = default;
-Node::Node(const Node&) = default;
-Node& Node::operator=(const Node&) = default;
-// A handle moved from is nothing.
-Node::Node(Node&& other) noexcept
-    : owner_(std::move(other.owner_)),
-      tree_(std::move(other.tree_)),
-      node_(std::exchange(other.node_, nullptr)) {}
-Node& Node::operator=(Node&& other) noexcept {
-  if (this != &other) {
-    owner_ = std::move(other.owner_);
-    tree_ = std::move(other.tree_);
-    node_ = std::exchange(other.node_, nullptr);
-  }
-  return *this;
-}
-
 bool operator==(const Node& a, const Node& b) {
   if (a.IsNull() || b.IsNull()) return a.IsNull() == b.IsNull();
   const detail::NodeRef ra = Ref(a);
