@@ -48,6 +48,13 @@ long Hex4(std::string_view s, std::size_t pos) {
   return v;
 }
 
+bool IsAscii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 bool IsPlainAscii(std::string_view s) {
   for (char c : s) {
     if (static_cast<unsigned char>(c) >= 0x80 || c == '\\') return false;
@@ -266,7 +273,10 @@ const std::string& TextCodec::CharsetName() const { return state_->charset; }
 
 std::string TextCodec::Decode(std::string_view raw) const {
   if (IsPlainAscii(raw)) return std::string(raw);
-  if (!state_->toUtf8) return ResolveUnicodeEscapes(raw);
+  // Bytes below 0x80 are ASCII in every code page of a drawing, as Encode writes them: iconv's
+  // tables of some (JOHAB reads 0x5C as the won sign) would turn the backslash of a format code
+  // or escape into another character.
+  if (!state_->toUtf8 || IsAscii(raw)) return ResolveUnicodeEscapes(raw);
   std::string converted;
   {
     const std::lock_guard<std::mutex> hold(state_->iconvLock);

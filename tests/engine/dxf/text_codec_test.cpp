@@ -42,6 +42,11 @@ TEST(TextCodec, EncodesIntoTheCodePageWithEscapesForTheRest) {
   EXPECT_EQ(cp1258.Decode(cp1258.Encode("Vi\u1EC7t")), "Vi\u1EC7t");
   TextCodec utf8("ANSI_1252", true);
   EXPECT_EQ(utf8.Encode("\u56fe"), "\u56fe");
+  // JOHAB's table reads the byte 0x5C as the won sign; an ASCII text with format codes and
+  // escapes reads back as it was written.
+  TextCodec johab("ANSI_1361", false);
+  const std::string formatted = "round trip {\\fArial;\\Pline} \u00e9";
+  EXPECT_EQ(johab.Decode(johab.Encode(formatted)), formatted);
 }
 
 // Invalid UTF-8 never turns into a control character or into bytes of another character: an
