@@ -346,10 +346,10 @@ struct alignas(64) Siblings {
     return Test<true, true, false, false>({w.maxX, w.maxY, w.minX, w.minY});
   }
   bool Meets(std::size_t k, const FloatWindow& w) const {
-    return (minX[k] <= w.maxX) & (maxX[k] >= w.minX) & (minY[k] <= w.maxY) & (maxY[k] >= w.minY);
+    return minX[k] <= w.maxX && maxX[k] >= w.minX && minY[k] <= w.maxY && maxY[k] >= w.minY;
   }
   bool Inside(std::size_t k, const FloatWindow& w) const {
-    return (minX[k] >= w.minX) & (maxX[k] <= w.maxX) & (minY[k] >= w.minY) & (maxY[k] <= w.maxY);
+    return minX[k] >= w.minX && maxX[k] <= w.maxX && minY[k] >= w.minY && maxY[k] <= w.maxY;
   }
   std::uint32_t Holding(const FloatWindow& w) const {
     return Test<true, true, false, false>({w.minX, w.minY, w.maxX, w.maxY});
