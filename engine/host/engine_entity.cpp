@@ -270,13 +270,6 @@ constexpr std::size_t kMaxSpares = 64;
 
 }  // namespace
 
-std::shared_ptr<host::AcadEntity> MakeEntity(std::shared_ptr<DocumentState> document,
-                                             drawing::EntityId id) {
-  std::string objectName = ObjectNameOf(*document, id);
-  const Kind kind = KindOf(objectName);
-  return MakeOfKind(kind, std::move(document), id, std::move(objectName)).first;
-}
-
 struct MemberEntities::Object {
   std::shared_ptr<host::AcadEntity> object;
   EngineEntity* entity = nullptr;

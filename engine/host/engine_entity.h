@@ -2,11 +2,12 @@
 // text string, the hyperlinks (from PE_URL XDATA), and, for entities added since the drawing was
 // opened, their size, rotation and redraw.
 //
-// MakeEntity hands out the most specific host type: an AcadBlockReference for a block reference,
-// an AcadMText for multi-line text, an AcadRasterImage for a raster image, a plain AcadEntity
-// otherwise, so that a dynamic_pointer_cast succeeds exactly for those types. Entities read from
-// the file are read-only here: Rotate, SetHeight and the image sizes work on entities added
-// since the drawing was opened and throw HostError for the others. Single-threaded.
+// A selection set's members are handed out as the most specific host type: an
+// AcadBlockReference for a block reference, an AcadMText for multi-line text, an AcadRasterImage
+// for a raster image, a plain AcadEntity otherwise, so that a dynamic_pointer_cast succeeds
+// exactly for those types. Entities read from the file are read-only here: Rotate, SetHeight and
+// the image sizes work on entities added since the drawing was opened and throw HostError for the
+// others. Single-threaded.
 #pragma once
 
 #include <cstddef>
@@ -17,10 +18,6 @@
 #include "host/acad_objects.h"
 
 namespace korvelin::engine {
-
-// The host entity for drawing entity `id` of the document.
-std::shared_ptr<host::AcadEntity> MakeEntity(std::shared_ptr<DocumentState> document,
-                                             drawing::EntityId id);
 
 class EngineEntity;
 
@@ -36,7 +33,7 @@ class MemberEntities {
   MemberEntities& operator=(const MemberEntities&) = delete;
 
   // The host entity of member `index` (entity `id`) of a set of `count` members. Throws
-  // HostError like MakeEntity.
+  // HostError when the drawing is closed or its entity cannot be read.
   std::shared_ptr<host::AcadEntity> At(const std::shared_ptr<DocumentState>& document,
                                        std::size_t index, std::size_t count, drawing::EntityId id);
   // The members changed: nothing handed out so far is handed out again for its position.
