@@ -19,6 +19,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/engine_failures.h"
+#include "core/worker_crew.h"
 #include "engine/host/engine_application.h"
 #include "host/running_instances.h"
 #include "picker/picker.h"
@@ -86,6 +87,7 @@ int Run(const std::string& drawing, const std::string& config) {
                                                     application);
     auto picker = std::make_unique<korvelin::picker::Picker>();
     picker->Advise(times);
+    const korvelin::WorkerCrewScope crew;
     picker->Excute(std::filesystem::absolute(drawing).string(), config, true, false, false, "");
     closed = Clock::now();
     // A run that failed may have made no result document to ask for.

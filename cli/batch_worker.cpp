@@ -11,6 +11,7 @@
 #include "cli/plot_metadata.h"
 #include "cli/run_command.h"
 #include "config/pick_config.h"
+#include "core/worker_crew.h"
 #include "engine/host/document_state.h"
 #include "engine/host/engine_application.h"
 #include "host/running_instances.h"
@@ -135,7 +136,11 @@ int BatchWorker(const std::vector<std::string>& arguments) {
 
   std::optional<xml::Document> result;
   try {
-    result = picker.Excute(drawing, configFile, pick, sign, split, signXml);
+    {
+      // As in `korvelin run`: the run's parallel steps share one crew of threads.
+      const WorkerCrewScope crew;
+      result = picker.Excute(drawing, configFile, pick, sign, split, signXml);
+    }
     status = picker.HasErr() ? kExitRecordedFailure : kExitOk;
     report["HasErr"] = picker.HasErr();
     report["ErrDescription"] = picker.ErrDescription();

@@ -8,6 +8,7 @@
 #include "cli/event_log.h"
 #include "cli/output_file.h"
 #include "cli/plot_metadata.h"
+#include "core/worker_crew.h"
 #include "engine/fonts/font_library.h"
 #include "engine/host/engine_application.h"
 #include "host/running_instances.h"
@@ -124,6 +125,8 @@ int RunCommand(const RunOptions& options, std::ostream& output, std::ostream& er
   KeepUntilProcessEnd(pickerObject);
   picker.Advise(sink);
   try {
+    // The run's parallel steps (the open's, the frame-layer selection) share one crew of threads.
+    const WorkerCrewScope crew;
     picker.Excute(options.drawing, options.configFile, options.pick, options.sign, options.split,
                   signXml);
   } catch (const std::exception& error) {

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/worker_crew.h"
+
 namespace korvelin {
 
 // The number of items (entities, records, index entries) from which a step of opening a drawing
@@ -54,7 +56,9 @@ void ParallelSlices(std::size_t count, bool concurrent, Work&& work) {
       slice.failure = std::current_exception();
     }
   };
-  {
+  if (WorkerCrew* crew = WorkerCrew::Current()) {
+    crew->Run(threads, [&](std::size_t t) { run(slices[t]); });
+  } else {
     std::vector<std::jthread> workers;
     workers.reserve(threads - 1);
     std::vector<Slice*> unstarted;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/worker_crew.h"
 #include "engine/host/document_state.h"
 #include "engine/host/engine_document.h"
 #include "host/host_error.h"
@@ -23,6 +24,8 @@ class EngineDocuments : public host::AcadDocuments {
       // Locked before it is read, so that what is read is what the lock covers; a drawing that
       // another program has open for writing opens read-only.
       dxf::DrawingLock lock = dxf::DrawingLock::TryAcquire(name);
+      // The open's parallel steps share one crew of threads.
+      const WorkerCrewScope crew;
       return std::make_shared<DocumentState>(drawing::Drawing::Open(name), std::move(lock));
     });
     application_->OpenDocuments().push_back(state);

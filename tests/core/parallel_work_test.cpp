@@ -2,20 +2,32 @@
 // the first failing slice, and arrays built on several threads hold value-initialised elements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/parallel_array.h"
 #include "core/parallel_slices.h"
+#include "core/worker_crew.h"
 
 namespace korvelin {
 namespace {
 
 TEST(ParallelSlices, CoversEveryItemOnceAndReportsTheFirstFailure) {
-  for (bool concurrent : {false, true}) {
-    SCOPED_TRACE(concurrent ? "concurrent" : "one thread");
+  enum class Mode { kOneThread, kThreadsPerCall, kCrew };
+  for (Mode mode : {Mode::kOneThread, Mode::kThreadsPerCall, Mode::kCrew}) {
+    SCOPED_TRACE(mode == Mode::kOneThread        ? "one thread"
+                 : mode == Mode::kThreadsPerCall ? "threads per call"
+                                                 : "crew");
+    const bool concurrent = mode != Mode::kOneThread;
+    std::optional<WorkerCrewScope> crew;
+    if (mode == Mode::kCrew) crew.emplace();
     std::vector<std::atomic<int>> seen(100003);
     ParallelSlices(seen.size(), concurrent, [&](std::size_t begin, std::size_t end) {
       for (std::size_t i = begin; i < end; ++i) ++seen[i];
@@ -34,6 +46,40 @@ TEST(ParallelSlices, CoversEveryItemOnceAndReportsTheFirstFailure) {
       EXPECT_STREQ(e.what(), "item 20000");
     }
   }
+}
+
+// A crew lends the same threads to every step while its scope lasts, a scope within it uses the
+// same crew, and a step started from within a step (on a crew thread or on the caller) is done.
+TEST(WorkerCrew, KeepsItsThreadsAcrossStepsAndRunsNestedSteps) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: no crew is started";
+  std::mutex mutex;
+  std::set<std::thread::id> seen;
+  std::atomic<long long> nestedItems{0};
+  {
+    const WorkerCrewScope scope;
+    WorkerCrew* crew = WorkerCrew::Current();
+    ASSERT_NE(crew, nullptr);
+    for (int step = 0; step < 20; ++step) {
+      ParallelSlices(1000, true, [&](std::size_t, std::size_t) {
+        const std::lock_guard lock(mutex);
+        seen.insert(std::this_thread::get_id());
+      });
+    }
+    const WorkerCrewScope inner;
+    EXPECT_EQ(WorkerCrew::Current(), crew);
+    ParallelSlices(64, true, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) {
+        ParallelSlices(1000, true, [&](std::size_t b, std::size_t e) {
+          nestedItems += static_cast<long long>(e - b);
+        });
+      }
+    });
+    // Only the caller and the crew's threads, started once: one per further core.
+    EXPECT_EQ(crew->Threads(), std::min(std::thread::hardware_concurrency(), kMaxSliceThreads) - 1);
+    EXPECT_LE(seen.size(), crew->Threads() + 1);
+  }
+  EXPECT_EQ(WorkerCrew::Current(), nullptr);
+  EXPECT_EQ(nestedItems.load(), 64 * 1000);
 }
 
 TEST(ParallelArray, ElementsAreValueInitialisedAndShrinkable) {

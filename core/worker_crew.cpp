@@ -1,0 +1,97 @@
+#include "core/worker_crew.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "core/parallel_slices.h"
+
+namespace korvelin {
+namespace {
+
+thread_local WorkerCrew* current = nullptr;
+
+}  // namespace
+
+WorkerCrew* WorkerCrew::Current() { return current; }
+
+WorkerCrew::~WorkerCrew() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  threads_.clear();  // joins
+}
+
+void WorkerCrew::Start() {
+  started_ = true;
+  threads_.reserve(wanted_);
+  for (unsigned i = 0; i < wanted_; ++i) {
+    try {
+      threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      break;  // the system has no more threads to give: the crew works with those it has
+    }
+  }
+}
+
+void WorkerCrew::TakeSlots(const std::function<void(std::size_t)>& task, std::size_t slots) {
+  for (std::size_t slot = next_.fetch_add(1); slot < slots; slot = next_.fetch_add(1)) task(slot);
+}
+
+void WorkerCrew::Work() {
+  std::uint64_t seen = 0;
+  for (;;) {
+    const std::function<void(std::size_t)>* task = nullptr;
+    std::size_t slots = 0;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+      if (stopping_) return;
+      seen = generation_;
+      task = task_;
+      slots = slots_;
+    }
+    TakeSlots(*task, slots);
+    // Every thread reports back before the run returns, so none is still taking slots when the
+    // next run resets them.
+    const std::lock_guard lock(mutex_);
+    if (--busy_ == 0) finished_.notify_one();
+  }
+}
+
+void WorkerCrew::Run(std::size_t slots, const std::function<void(std::size_t)>& task) {
+  if (!started_) Start();
+  if (running_ || threads_.empty() || slots < 2) {
+    for (std::size_t slot = 0; slot < slots; ++slot) task(slot);
+    return;
+  }
+  running_ = true;
+  {
+    const std::lock_guard lock(mutex_);
+    task_ = &task;
+    slots_ = slots;
+    next_.store(0);
+    busy_ = threads_.size();
+    ++generation_;
+  }
+  wake_.notify_all();
+  TakeSlots(task, slots);
+  std::unique_lock lock(mutex_);
+  finished_.wait(lock, [&] { return busy_ == 0; });
+  task_ = nullptr;
+  running_ = false;
+}
+
+WorkerCrewScope::WorkerCrewScope() {
+  if (current != nullptr) return;
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  crew_ = std::make_unique<WorkerCrew>(std::min(hardware, kMaxSliceThreads) - 1);
+  current = crew_.get();
+}
+
+WorkerCrewScope::~WorkerCrewScope() {
+  if (crew_) current = nullptr;
+}
+
+}  // namespace korvelin

@@ -1,0 +1,79 @@
+// A crew of worker threads kept for the length of one task made of several parallel steps.
+//
+// Opening a drawing runs a dozen parallel steps one after the other (scanning the file, reading
+// structure, measuring entities, building the window index). Starting and joining a thread per
+// core for each of them costs more than most of the steps' own work on a drawing of 100,000
+// entities. A crew starts its threads once, at the first step that asks for them, lends them to
+// every step while it is current on the calling thread (`WorkerCrewScope`), and joins them when
+// the scope ends, so no thread outlives the task that started it.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace korvelin {
+
+class WorkerCrew {
+ public:
+  // A crew of at most `workers` threads besides the caller, none started yet.
+  explicit WorkerCrew(unsigned workers) : wanted_(workers) {}
+  ~WorkerCrew();
+  WorkerCrew(const WorkerCrew&) = delete;
+  WorkerCrew& operator=(const WorkerCrew&) = delete;
+
+  // Calls `task(slot)` once for every slot in [0, slots), on the crew's threads and the calling
+  // thread, and returns when every call has returned. `task` must not throw. The threads are
+  // started at the first call; those the system refuses are done without, down to the calling
+  // thread alone. A call made while the crew is running (from a task) runs its slots on the
+  // calling thread.
+  void Run(std::size_t slots, const std::function<void(std::size_t)>& task);
+
+  // The threads started so far.
+  std::size_t Threads() const { return threads_.size(); }
+
+  // The crew current on this thread, or nullptr.
+  static WorkerCrew* Current();
+
+ private:
+  friend class WorkerCrewScope;
+  void Start();
+  void Work();
+  // Takes slots until none is left.
+  void TakeSlots(const std::function<void(std::size_t)>& task, std::size_t slots);
+
+  const unsigned wanted_;
+  bool started_ = false;
+  bool running_ = false;  // touched by the calling thread only
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable finished_;
+  std::uint64_t generation_ = 0;
+  bool stopping_ = false;
+  const std::function<void(std::size_t)>* task_ = nullptr;
+  std::size_t slots_ = 0;
+  std::atomic<std::size_t> next_{0};
+  std::size_t busy_ = 0;  // threads that have not yet finished the current generation
+  std::vector<std::jthread> threads_;
+};
+
+// Makes a crew of one thread per further core current on this thread for the scope's life, unless
+// a crew is current already; the crew's threads are joined when the scope ends.
+class WorkerCrewScope {
+ public:
+  WorkerCrewScope();
+  ~WorkerCrewScope();
+  WorkerCrewScope(const WorkerCrewScope&) = delete;
+  WorkerCrewScope& operator=(const WorkerCrewScope&) = delete;
+
+ private:
+  std::unique_ptr<WorkerCrew> crew_;  // when this scope made the crew
+};
+
+}  // namespace korvelin
