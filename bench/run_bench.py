@@ -14,8 +14,9 @@ entities and its PickConfig.xml, then measures on it:
     ratio to the host's open;
   - ezdxf (this interpreter's) reading the same file, for the ratio.
 Every figure is one measurement on a warm file cache, except the host's open and the run, which
-are the best of BENCH_REPEAT (default 3) measurements each, since their ratio is the figure
-compared and a machine shared with other work makes single measurements vary by half. After the
+are the best of BENCH_REPEAT (default 5) measurements each, taken in turn with the run's phases,
+since their ratio is the figure compared and a machine shared with other work makes single
+measurements vary by half. After the
 table, the phases of one run per size (korvelin_run_phases_bench: where the run spends its time
 beyond opening), then the batch lines: `korvelin batch --pick` over 200 small drawings (1,000
 entities) and over 20 medium ones (100,000 entities) with one worker per processor, in drawings
@@ -30,7 +31,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 WINDOWS_PER_FRAME = 12 + 10 * 4 + 1  # properties, cells of 10 rows x 4 columns, the stop cell
 BATCHES = ((1000, 200, "small"), (100000, 20, "medium"))
-REPEAT = max(1, int(os.environ.get("BENCH_REPEAT", "3")))
+REPEAT = max(1, int(os.environ.get("BENCH_REPEAT", "5")))
 # The phases korvelin_run_phases_bench prints, in the order they happen.
 PHASES = ("open", "zoom", "setup", "scan", "close", "result", "teardown")
 
@@ -89,16 +90,19 @@ def main():
         _, bench_rss, out = measure([bench, path], stdout=subprocess.PIPE)
         figures = dict(line.split("=", 1) for line in out.split())
         figures = {k: float(v) for k, v in figures.items()}
-        openings = [figures_of(measure([open_bench, path, "open"], stdout=subprocess.PIPE)[2])
-                    for _ in range(REPEAT)]
+        # The open, the run and its phases measured in turn, so that a busy spell of the machine
+        # falls on all three rather than on the repetitions of one.
+        openings, runs, phases = [], [], []
+        for _ in range(REPEAT):
+            openings.append(
+                figures_of(measure([open_bench, path, "open"], stdout=subprocess.PIPE)[2]))
+            runs.append(measure([cli, "run", path, "--config", config, "--pick",
+                                 "--output", os.path.join(os.path.dirname(path), "run.xml")]))
+            phases.append(
+                figures_of(measure([phases_bench, path, config], stdout=subprocess.PIPE)[2]))
         opening = min(openings, key=lambda o: o["open_s"])
-        runs = [measure([cli, "run", path, "--config", config, "--pick",
-                         "--output", os.path.join(os.path.dirname(path), "run.xml")])
-                for _ in range(REPEAT)]
         run_s = min(r[0] for r in runs)
         run_rss = max(r[1] for r in runs)
-        phases = [figures_of(measure([phases_bench, path, config], stdout=subprocess.PIPE)[2])
-                  for _ in range(REPEAT)]
         phase_rows.append((entities, min(phases, key=lambda p: p["total_s"])))
         ezdxf_s, ezdxf_rss, _ = measure(
             [sys.executable, "-c", "import ezdxf, sys; ezdxf.readfile(sys.argv[1])", path])
