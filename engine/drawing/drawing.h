@@ -94,6 +94,10 @@ class Drawing {
   const std::vector<Layer>& Layers() const { return tables_.Layers(); }
   // Case-insensitive; nullptr when there is no LAYER record.
   const Layer* FindLayer(std::string_view name) const;
+  bool AnyLayerHidden() const { return tables_.AnyLayerHidden(); }
+  bool LayerHidden(std::string_view name, std::string& lowered) const {
+    return tables_.LayerHidden(name, lowered);
+  }
   // The layer's values, or defaults (colour 7, on, thawed, plotted) named `name` when the layer
   // has no record.
   Layer LayerOrDefault(std::string_view name) const;

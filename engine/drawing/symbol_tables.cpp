@@ -24,6 +24,7 @@ std::uint64_t SymbolTables::Load(const std::filesystem::path& folder) {
       if (t.name == "LAYER") {
         Layer layer = DecodeLayer(file_, r);
         layerByKey_.emplace(ToLowerAscii(layer.name), layers_.size());
+        anyLayerHidden_ = anyLayerHidden_ || layer.frozen || layer.off;
         layers_.push_back(std::move(layer));
       } else if (t.name == "BLOCK_RECORD") {
         if (std::size_t n = dxf::FindCode(file_, r.tags, block_fields::kName.code);
@@ -52,6 +53,16 @@ std::uint64_t SymbolTables::Load(const std::filesystem::path& folder) {
 const Layer* SymbolTables::FindLayer(std::string_view name) const {
   auto it = layerByKey_.find(ToLowerAscii(name));
   return it == layerByKey_.end() ? nullptr : &layers_[it->second];
+}
+
+bool SymbolTables::LayerHidden(std::string_view name, std::string& lowered) const {
+  if (!anyLayerHidden_) return false;
+  lowered.assign(name);
+  for (char& c : lowered) c = ToLowerAscii(c);
+  auto it = layerByKey_.find(std::string_view(lowered));
+  if (it == layerByKey_.end()) return false;
+  const Layer& layer = layers_[it->second];
+  return layer.frozen || layer.off;
 }
 
 void SymbolTables::SetLayerLineweight(RecordEdits& edits, std::string_view name, int lineweight) {

@@ -37,6 +37,12 @@ class SymbolTables {
 
   const std::vector<Layer>& Layers() const { return layers_; }
   const Layer* FindLayer(std::string_view name) const;
+  // Whether any layer is frozen or off, kept from the load since nothing changes either flag.
+  bool AnyLayerHidden() const { return anyLayerHidden_; }
+  // Whether entities on the layer named `name` are hidden (the layer is frozen or off); false
+  // for a name without a layer. `lowered` holds the name in lower case while it is looked up, so
+  // that a caller testing many entities makes no allocation for each.
+  bool LayerHidden(std::string_view name, std::string& lowered) const;
   // Gives decoded texts their styles' fonts.
   const TextStyles& Styles() const { return styles_; }
   // Sets 370 of the layer's record. Throws dxf::DxfError when there is no record.
@@ -62,7 +68,8 @@ class SymbolTables {
   const dxf::DxfFile& file_;
   const dxf::Structure& structure_;
   std::vector<Layer> layers_;
-  std::map<std::string, std::size_t> layerByKey_;
+  std::map<std::string, std::size_t, std::less<>> layerByKey_;
+  bool anyLayerHidden_ = false;
   TextStyles styles_;
   std::map<std::uint64_t, std::string> blockRecordNames_;
   std::size_t activeVport_ = dxf::kNoTag;  // record index in the VPORT table

@@ -175,9 +175,7 @@ class EngineSelectionSet : public host::AcadSelectionSet {
     const drawing::SpaceKind space =
         drawing.TileMode() ? drawing::SpaceKind::kModel : drawing::SpaceKind::kPaper;
     // A drawing whose layers are all on and thawed hides nothing, and no entity's layer is read.
-    const std::vector<drawing::Layer>& layers = drawing.Layers();
-    const bool anyHidden = std::any_of(layers.begin(), layers.end(),
-                                       [](const drawing::Layer& l) { return l.frozen || l.off; });
+    const bool anyHidden = drawing.AnyLayerHidden();
     // The entities found are kept in place when they pass, in a vector this set reuses.
     std::vector<drawing::EntityId>& ids = found_;
     document_->Index(space).Within(p1.x, p1.y, p2.x, p2.y, ids);
@@ -188,12 +186,10 @@ class EngineSelectionSet : public host::AcadSelectionSet {
     }
     std::size_t kept = 0;
     std::string buffer;
+    std::string lowered;
     for (const drawing::EntityId id : ids) {
       if (!Passes(drawing, id, conditions, buffer)) continue;
-      if (anyHidden) {
-        const drawing::Layer* layer = drawing.FindLayer(drawing.EntityLayer(id, buffer));
-        if (layer && (layer->frozen || layer->off)) continue;
-      }
+      if (anyHidden && drawing.LayerHidden(drawing.EntityLayer(id, buffer), lowered)) continue;
       ids[kept++] = id;
     }
     ids.resize(kept);

@@ -3,8 +3,8 @@
 
 basics.dxf (R2013), in drawing order:
   model space  TEXT "alpha" (layer Visible), MTEXT "{\\fArial;beta}" (Visible),
-               LINE (100,100)-(110,110) (Visible), LINE on Frozen, LINE on Off, both inside
-               (100,100)-(110,110), INSERT of OUTER at (200,200) on ZERVIK_FRAME_LAYER with the
+               LINE (100,100)-(110,110) (Visible), LINE on Frozen, LINE on Off (spelt OFF), both
+               inside (100,100)-(110,110), INSERT of OUTER at (200,200) on ZERVIK_FRAME_LAYER with the
                hyperlink FRAME_1 (OUTER holds a LINE (0,0)-(2,2) and an INSERT of INNER, a circle
                of radius 1 at (5,5)), LINE (300,300)-(310,310) on layer zervik_frame_layer
   paper space  LINE (100,100)-(110,110) on ZERVIK_FRAME_LAYER (layout Layout1, active)
@@ -44,7 +44,7 @@ def main():
                                                   "char_height": 2})
     msp.add_line((100, 100), (110, 110), dxfattribs={"layer": "Visible"})
     msp.add_line((101, 101), (109, 109), dxfattribs={"layer": "Frozen"})
-    msp.add_line((102, 102), (108, 108), dxfattribs={"layer": "Off"})
+    msp.add_line((102, 102), (108, 108), dxfattribs={"layer": "OFF"})  # names ignore case
     frame = msp.add_blockref("OUTER", (200, 200), dxfattribs={"layer": "ZERVIK_FRAME_LAYER"})
     frame.set_hyperlink("FRAME_1")
     msp.add_line((300, 300), (310, 310), dxfattribs={"layer": "zervik_frame_layer"})

@@ -135,8 +135,9 @@ struct WindowCase {
 };
 
 TEST_F(HostTest, WindowTakesEntitiesLyingEntirelyInsideTheActiveSpace) {
-  // Model space: the visible LINE (100,100)-(110,110) with a frozen and an off LINE inside it;
-  // the frame INSERT at (200,200) whose extent runs to the nested circle's (206,206).
+  // Model space: the visible LINE (100,100)-(110,110) with a frozen and an off LINE inside it
+  // (the off one names its layer in other letter case); the frame INSERT at (200,200) whose
+  // extent runs to the nested circle's (206,206).
   const std::vector<WindowCase> cases = {
       {"touching every edge", {100, 100, 0}, {110, 110, 0}, {"AcDbLine"}},
       {"corners given the other way round", {110, 100, 0}, {100, 110, 0}, {"AcDbLine"}},
