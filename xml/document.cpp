@@ -170,14 +170,6 @@ const xmlChar* KeepName(detail::Tree& tree, detail::Tree::KeptName& kept, std::s
   return interned;
 }
 
-bool SameBytes(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 // `name` interned in the tree's dictionary; throws XmlError when it is no XML name.
 const xmlChar* TreeName(detail::Tree& tree, std::string_view name, const char* what) {
   if (name.empty()) RequireName(name, what);  // throws
@@ -185,7 +177,7 @@ const xmlChar* TreeName(detail::Tree& tree, std::string_view name, const char* w
   const auto back = static_cast<unsigned char>(name.back());
   detail::Tree::KeptName& kept =
       tree.names[(name.size() * 31 + front * 7 + back) % detail::Tree::kKeptNames];
-  if (kept.interned != nullptr && SameBytes(kept.text, name)) return kept.interned;
+  if (kept.interned != nullptr && kept.text == name) return kept.interned;
   return KeepName(tree, kept, name, what);
 }
 
