@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include <cerrno>
@@ -89,6 +90,26 @@ std::string ConvertToUtf8(iconv_t cd, std::string_view in) {
   std::size_t dstLeft = sizeof buf;
   iconv(cd, nullptr, nullptr, &dst, &dstLeft);
   out.append(buf, static_cast<std::size_t>(dst - buf));
+  return out;
+}
+
+// A JOHAB text to UTF-8 with `cd`: each byte from 0x80 on is a character's first byte and takes
+// the byte after it, which may lie below 0x80 (0x5C among them); the other bytes below 0x80 are
+// ASCII, as they are written, since the code page's table reads 0x5C as the won sign and would
+// turn the backslash of a format code between Korean characters into one.
+std::string JohabToUtf8(iconv_t cd, std::string_view in) {
+  std::string out;
+  out.reserve(in.size() * 2);
+  std::size_t i = 0;
+  while (i < in.size()) {
+    const std::size_t ascii = i;
+    while (i < in.size() && static_cast<unsigned char>(in[i]) < 0x80) ++i;
+    out.append(in.substr(ascii, i - ascii));
+    const std::size_t pairs = i;
+    while (i < in.size() && static_cast<unsigned char>(in[i]) >= 0x80)
+      i = std::min(in.size(), i + 2);
+    if (i > pairs) out += ConvertToUtf8(cd, in.substr(pairs, i - pairs));
+  }
   return out;
 }
 
@@ -280,7 +301,11 @@ std::string TextCodec::Decode(std::string_view raw) const {
   std::string converted;
   {
     const std::lock_guard<std::mutex> hold(state_->iconvLock);
-    converted = ConvertToUtf8(state_->toUtf8->Get(), raw);
+    if (state_->charset == "JOHAB") {
+      converted = JohabToUtf8(state_->toUtf8->Get(), raw);
+    } else {
+      converted = ConvertToUtf8(state_->toUtf8->Get(), raw);
+    }
   }
   return ResolveUnicodeEscapes(converted);
 }

@@ -47,6 +47,11 @@ TEST(TextCodec, EncodesIntoTheCodePageWithEscapesForTheRest) {
   TextCodec johab("ANSI_1361", false);
   const std::string formatted = "round trip {\\fArial;\\Pline} \u00e9";
   EXPECT_EQ(johab.Decode(johab.Encode(formatted)), formatted);
+  // So do format codes between Korean characters, and a character whose second byte is 0x5C.
+  const std::string korean = "{\\f\uAD74\uB9BC;\uD55C\uAE00\\P\uC904} \uACA6\\P";
+  const std::string encoded = johab.Encode(korean);
+  EXPECT_TRUE(encoded.ends_with("\x89\x5c\\P")) << encoded;
+  EXPECT_EQ(johab.Decode(encoded), korean);
 }
 
 // Invalid UTF-8 never turns into a control character or into bytes of another character: an
