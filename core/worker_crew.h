@@ -42,7 +42,6 @@ class WorkerCrew {
   static WorkerCrew* Current();
 
  private:
-  friend class WorkerCrewScope;
   void Start();
   void Work();
   // Takes slots until none is left.

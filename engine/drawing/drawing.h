@@ -94,6 +94,8 @@ class Drawing {
   const std::vector<Layer>& Layers() const { return tables_.Layers(); }
   // Case-insensitive; nullptr when there is no LAYER record.
   const Layer* FindLayer(std::string_view name) const;
+  // Whether any layer is frozen or off, and whether the layer named `name` is (false without a
+  // LAYER record); `lowered` is the lookup's room for the name in lower case.
   bool AnyLayerHidden() const { return tables_.AnyLayerHidden(); }
   bool LayerHidden(std::string_view name, std::string& lowered) const {
     return tables_.LayerHidden(name, lowered);

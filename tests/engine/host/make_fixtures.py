@@ -4,9 +4,10 @@
 basics.dxf (R2013), in drawing order:
   model space  TEXT "alpha" (layer Visible), MTEXT "{\\fArial;beta}" (Visible),
                LINE (100,100)-(110,110) (Visible), LINE on Frozen, LINE on Off (spelt OFF), both
-               inside (100,100)-(110,110), INSERT of OUTER at (200,200) on ZERVIK_FRAME_LAYER with the
-               hyperlink FRAME_1 (OUTER holds a LINE (0,0)-(2,2) and an INSERT of INNER, a circle
-               of radius 1 at (5,5)), LINE (300,300)-(310,310) on layer zervik_frame_layer
+               inside (100,100)-(110,110), INSERT of OUTER at (200,200) on ZERVIK_FRAME_LAYER
+               with the hyperlink FRAME_1 (OUTER holds a LINE (0,0)-(2,2) and an INSERT of
+               INNER, a circle of radius 1 at (5,5)), LINE (300,300)-(310,310) on layer
+               zervik_frame_layer
   paper space  LINE (100,100)-(110,110) on ZERVIK_FRAME_LAYER (layout Layout1, active)
   Layout2      LINE (0,0)-(1,1) on ZERVIK_FRAME_LAYER
 r12.dxf (R12): one LINE.
