@@ -6,7 +6,6 @@
 #include <array>
 #include <climits>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -98,25 +97,6 @@ void RequireName(std::string_view name, const char* what) {
     throw XmlError(std::string("Invalid procedure call or argument: \"") + ToXmlText(name) +
                    "\" is not a valid " + what + " name");
   }
-}
-
-// Printable ASCII, tab, line feed and carriage return: text that ToXmlText keeps as it is.
-bool IsPlainText(std::string_view text) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-  std::size_t i = 0;
-  // Eight bytes at a time while each lies in 0x20..0x7E: a byte below 0x20 borrows into its high
-  // bit, one above 0x7E carries into it or has it set.
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + i, sizeof word);
-    if ((((word - 0x20 * kOnes) & ~word) | (word + kOnes) | word) & kHighBits) break;
-  }
-  for (; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if ((byte < 0x20 || byte >= 0x7F) && byte != '\t' && byte != '\n' && byte != '\r') return false;
-  }
-  return true;
 }
 
 // The nodes the model lists as children; anything else (a document type declaration) stays out.
@@ -359,16 +339,6 @@ const xmlAttr* ElementAttribute(const Node& node, const xmlNode* n, std::string_
   return FindAttribute(n, name);
 }
 
-// The text of an attribute whose value is one text node, as most are; nullptr otherwise.
-const char* SingleText(const xmlAttr* a) {
-  const xmlNode* only = a->children;
-  if (only != nullptr && only->next == nullptr && only->type == XML_TEXT_NODE &&
-      only->content != nullptr) {
-    return reinterpret_cast<const char*>(only->content);
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 std::optional<std::string> Node::GetAttribute(std::string_view name) const {
@@ -376,7 +346,9 @@ std::optional<std::string> Node::GetAttribute(std::string_view name) const {
   const xmlAttr* a = ElementAttribute(*this, n, name);
   if (a == nullptr) return NamespaceDeclaration(n, name);
   // A value of one text node is copied once, into the result itself.
-  if (const char* text = SingleText(a)) return std::optional<std::string>(std::in_place, text);
+  if (const xmlChar* text = SingleText(a)) {
+    return std::optional<std::string>(std::in_place, reinterpret_cast<const char*>(text));
+  }
   return AttributeValue(a);
 }
 
@@ -390,7 +362,8 @@ std::optional<std::string_view> Node::GetAttribute(std::string_view name,
     buffer = std::move(*declared);
     return std::string_view(buffer);
   }
-  if (const char* text = SingleText(a)) return std::string_view(text);
+  if (const xmlChar* text = SingleText(a))
+    return std::string_view(reinterpret_cast<const char*>(text));
   buffer = AttributeValue(a);
   return std::string_view(buffer);
 }
@@ -406,8 +379,9 @@ void Node::SetAttribute(std::string_view name, std::string_view value) {
   const xmlChar* newName = a == nullptr ? TreeName(*tree_, name, "attribute") : nullptr;
   // The value goes in as one text node, never read for entity references; plain text as it is,
   // anything else repaired first.
-  xmlNodePtr content =
-      IsPlainText(value) ? NewText(n->doc, value) : NewText(n->doc, ToXmlText(value));
+  xmlNodePtr content = XmlVerbatimLength(value, XmlEscaping::kNone) == value.size()
+                           ? NewText(n->doc, value)
+                           : NewText(n->doc, ToXmlText(value));
   if (a == nullptr) {
     a = static_cast<xmlAttrPtr>(xmlMalloc(sizeof(xmlAttr)));
     if (a == nullptr) {

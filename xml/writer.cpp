@@ -221,9 +221,8 @@ void PutStartTag(Sink& out, const xmlNode* node) {
   for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
     out.PutTag(Sink::Tag::kAttribute, a->ns, a->name);
     // A value the model set is one text node, escaped where it lies.
-    const xmlNode* only = a->children;
-    if (only != nullptr && only->next == nullptr && only->type == XML_TEXT_NODE) {
-      out.PutEscaped(only->content, XmlEscaping::kAttribute);
+    if (const xmlChar* text = SingleText(a)) {
+      out.PutEscaped(text, XmlEscaping::kAttribute);
     } else {
       out.PutEscaped(AttributeValue(a), XmlEscaping::kAttribute);
     }
@@ -277,10 +276,6 @@ std::string QualifiedName(const xmlAttr* attribute) {
 }
 
 std::string AttributeValue(const xmlAttr* attribute) {
-  const xmlNode* only = attribute->children;
-  if (only != nullptr && only->next == nullptr && only->type == XML_TEXT_NODE) {
-    return std::string(Text(only->content));
-  }
   std::string value;
   for (const xmlNode* child = attribute->children; child != nullptr; child = child->next) {
     if (child->type == XML_TEXT_NODE) value += Text(child->content);

@@ -47,6 +47,14 @@ inline bool HasQualifiedName(const xmlAttr* attribute, std::string_view name) {
   return IsWrittenAs(attribute->ns, attribute->name, name);
 }
 
+// The text of an attribute whose value is one text node, as every value the model sets is;
+// nullptr otherwise.
+inline const xmlChar* SingleText(const xmlAttr* attribute) {
+  const xmlNode* only = attribute->children;
+  if (only != nullptr && only->next == nullptr && only->type == XML_TEXT_NODE) return only->content;
+  return nullptr;
+}
+
 // The attribute's value, its text children joined.
 std::string AttributeValue(const xmlAttr* attribute);
 
