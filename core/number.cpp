@@ -80,12 +80,12 @@ double ToDouble(std::string_view text, std::string_view what) {
   return value;
 }
 
-double ToDouble(const std::optional<std::string>& text, std::string_view what) {
+double ToDouble(std::optional<std::string_view> text, std::string_view what) {
   if (!text) {
     std::string detail = what.empty() ? std::string("value") : std::string(what);
     throw SystemError(SystemError::Kind::kTypeMismatch, detail + " is missing");
   }
-  return ToDouble(std::string_view(*text), what);
+  return ToDouble(*text, what);
 }
 
 std::int16_t RoundToInt16(double value) { return RoundToInt<std::int16_t>(value); }

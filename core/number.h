@@ -18,7 +18,7 @@ namespace korvelin {
 // The number a text stands for. Throws SystemError(kTypeMismatch) for an empty text, a text that
 // is not a number, or a missing value (nullopt); `what` names the value in the description.
 double ToDouble(std::string_view text, std::string_view what = {});
-double ToDouble(const std::optional<std::string>& text, std::string_view what = {});
+double ToDouble(std::optional<std::string_view> text, std::string_view what = {});
 
 // Nearest integer, halves to even. Throws SystemError(kOverflow) outside the range or for NaN.
 std::int16_t RoundToInt16(double value);

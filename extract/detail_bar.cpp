@@ -26,11 +26,6 @@ std::string_view RequiredText(const xml::Node& column, const char* name, std::st
   return *value;
 }
 
-// The number an edge's attribute gives; a missing attribute fails as a missing value.
-double EdgeNumber(const std::optional<std::string_view>& text, std::string_view what) {
-  return text ? ToDouble(*text, what) : ToDouble(std::optional<std::string>(), what);
-}
-
 bool IsMandatoryFlag(std::string_view allowNull) { return allowNull == "F" || allowNull == "f"; }
 
 // The stop test of one cell: true when the block ends here. A mandatory column with an empty
@@ -79,11 +74,11 @@ void PickDetailBar(picker::PickerState& state, xml::Element& xmlDetailPropEle,
     if (!TolerantStep([&] { columns = xmlDetailBarTemplateEle.ChildNodes(); })) return;
     for (const xml::Node& column : columns) {
       TolerantStep(
-          [&] { point1.x = cx - EdgeNumber(column.GetAttribute("left", buffer), "\"left\""); });
+          [&] { point1.x = cx - ToDouble(column.GetAttribute("left", buffer), "\"left\""); });
       point1.y = cy + rowHeight * r;
       point1.z = 0.0;
       TolerantStep(
-          [&] { point2.x = cx - EdgeNumber(column.GetAttribute("Right", buffer), "\"Right\""); });
+          [&] { point2.x = cx - ToDouble(column.GetAttribute("Right", buffer), "\"Right\""); });
       point2.y = cy + (r - 1.0) * rowHeight;
       point2.z = 0.0;
 

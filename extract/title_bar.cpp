@@ -42,7 +42,7 @@ double NumberAttribute(const xml::Node& property, std::int16_t index, const char
   // Fails again, now with the description.
   const std::string what = "\"" + std::string(name) + "\" of the title-bar property at position " +
                            std::to_string(index);
-  return text ? ToDouble(*text, what) : ToDouble(std::optional<std::string>(), what);
+  return ToDouble(text, what);
 }
 
 // PickProp for a property node already found; `index` names it in descriptions.
