@@ -311,8 +311,7 @@ std::string TextCodec::Decode(std::string_view raw) const {
 }
 
 std::string TextCodec::Encode(std::string_view utf8) const {
-  bool ascii = true;
-  for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  const bool ascii = IsAscii(utf8);
   if (ascii || state_->charset == "UTF-8") {
     if (ascii) return std::string(utf8);
     // Keep valid UTF-8 only.
