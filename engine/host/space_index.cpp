@@ -247,8 +247,6 @@ Box Window(double x1, double y1, double x2, double y2) {
   return w;
 }
 
-// The largest float at most `d` and the smallest at least `d` (a NaN widens to the infinity
-// that decides nothing: a window with a NaN corner meets every node and covers none).
 // The next float towards minus infinity from a finite `f`, by its bits (the float after a
 // positive one has the next smaller image, after a negative one the next larger).
 float StepDown(float f) {
@@ -259,6 +257,8 @@ float StepDown(float f) {
   std::memcpy(&f, &bits, sizeof bits);
   return f;
 }
+// The largest float at most `d` and the smallest at least `d` (a NaN widens to the infinity
+// that decides nothing: a window with a NaN corner meets every node and covers none).
 float Down(double d) {
   constexpr double kMax = std::numeric_limits<float>::max();
   if (!(d >= -kMax)) return -std::numeric_limits<float>::infinity();
