@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,30 +17,50 @@
 namespace korvelin::extract {
 namespace {
 
-// The attribute's text, read into `buffer` only when the node does not hold it as one text.
-std::string_view RequiredText(const xml::Node& column, const char* name, std::string& buffer) {
-  const std::optional<std::string_view> value = column.GetAttribute(name, buffer);
-  if (!value) {
-    throw SystemError(SystemError::Kind::kInvalidArgument,
-                      std::string("the column has no \"") + name + "\" attribute");
-  }
-  return *value;
-}
-
 bool IsMandatoryFlag(std::string_view allowNull) { return allowNull == "F" || allowNull == "f"; }
+
+// One column of the template as every cell of the block reads it. The template does not change
+// while a block is read, so each attribute is read once for the block rather than once per cell;
+// one that is missing, is not a number or cannot be read at all (the column is a comment) is
+// empty here, and the cell step that needs it is skipped, as a failed read skips it.
+struct Column {
+  std::optional<double> left;
+  std::optional<double> right;
+  std::optional<std::string> name;
+  std::optional<std::string> title;
+  // Whether an empty cell ends the block; empty when the test cannot be made (no "AllowNull",
+  // or no attributes at all), which ends the block at the column's first cell.
+  std::optional<bool> mandatory;
+};
+
+Column ReadColumn(const xml::Node& node, std::string& buffer) {
+  Column column;
+  TolerantStep([&] { column.left = ToDouble(node.GetAttribute("left", buffer), "\"left\""); });
+  TolerantStep([&] { column.right = ToDouble(node.GetAttribute("Right", buffer), "\"Right\""); });
+  TolerantStep([&] {
+    if (const auto name = node.GetAttribute("Name", buffer)) column.name.emplace(*name);
+  });
+  TolerantStep([&] {
+    if (const auto title = node.GetAttribute("Title", buffer)) column.title.emplace(*title);
+  });
+  TolerantStep([&] {
+    if (const auto allowNull = node.GetAttribute("AllowNull", buffer)) {
+      column.mandatory = IsMandatoryFlag(*allowNull);
+    }
+  });
+  return column;
+}
 
 // The stop test of one cell: true when the block ends here. A mandatory column with an empty
 // "Value" ends it; so does a test that cannot be made at all (the column has no "AllowNull" or
 // no attributes, the cell was never created). A mandatory cell without "Value" is undecided and
 // does not end the block, so a failed reading still yields its row.
-bool EndsBlock(const xml::Node& column, const xml::Element& prop, std::string& buffer) {
+bool EndsBlock(const Column& column, const xml::Element& prop, std::string& buffer) {
+  if (!column.mandatory) return true;
   bool ends = true;
   TolerantStep([&] {
-    const auto allowNull = column.GetAttribute("AllowNull", buffer);
-    if (!allowNull) return;
-    const bool mandatory = IsMandatoryFlag(*allowNull);
     const auto value = prop.GetAttribute("Value", buffer);
-    ends = mandatory && value && value->empty();
+    ends = *column.mandatory && value && value->empty();
   });
   return ends;
 }
@@ -64,28 +85,32 @@ void PickDetailBar(picker::PickerState& state, xml::Element& xmlDetailPropEle,
   long long cells = 0;  // of the complete rows appended so far
   // Holds an attribute's text while it is read, when its node does not hold it as one text.
   std::string buffer;
+  // The columns, listed and read once for the block; a template whose columns cannot be listed
+  // ends the block at once, as its first stop test has no column to read.
+  std::vector<Column> columns;
+  if (!TolerantStep([&] {
+        for (const xml::Node& node : xmlDetailBarTemplateEle.ChildNodes()) {
+          columns.push_back(ReadColumn(node, buffer));
+        }
+      })) {
+    return;
+  }
   for (int row = 1;; ++row) {
     xml::Element item;
     TolerantStep([&] { item = state.ResultDoc().CreateElement("Item"); });
 
-    // Listed afresh for every row, in one walk; a template whose columns cannot be listed ends
-    // the block at once, as its first stop test has no column to read.
-    std::vector<xml::Node> columns;
-    if (!TolerantStep([&] { columns = xmlDetailBarTemplateEle.ChildNodes(); })) return;
-    for (const xml::Node& column : columns) {
-      TolerantStep(
-          [&] { point1.x = cx - ToDouble(column.GetAttribute("left", buffer), "\"left\""); });
+    for (const Column& column : columns) {
+      if (column.left) point1.x = cx - *column.left;
       point1.y = cy + rowHeight * r;
       point1.z = 0.0;
-      TolerantStep(
-          [&] { point2.x = cx - ToDouble(column.GetAttribute("Right", buffer), "\"Right\""); });
+      if (column.right) point2.x = cx - *column.right;
       point2.y = cy + (r - 1.0) * rowHeight;
       point2.z = 0.0;
 
       xml::Element prop;
       TolerantStep([&] { prop = state.ResultDoc().CreateElement("Prop"); });
-      TolerantStep([&] { prop.SetAttribute("Name", RequiredText(column, "Name", buffer)); });
-      TolerantStep([&] { prop.SetAttribute("Title", RequiredText(column, "Title", buffer)); });
+      if (column.name) TolerantStep([&] { prop.SetAttribute("Name", *column.name); });
+      if (column.title) TolerantStep([&] { prop.SetAttribute("Title", *column.title); });
       TolerantStep([&] {
         if (prop.GetAttribute("Name", buffer)) {
           prop.SetAttribute("Value", GetTextInWindow(state, point1, point2));
