@@ -1,12 +1,11 @@
 #include "engine/fonts/font_library.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <iostream>
 
 #include "core/ascii_case.h"
 #include "engine/fonts/font_error.h"
+#include "engine/fonts/fontconfig_library.h"
 #include "engine/fonts/outline_face.h"
 #include "engine/fonts/shape_font.h"
 #include "engine/fonts/stroke_font.h"
@@ -218,51 +217,63 @@ const Face* FontLibrary::FindFile(const std::string& file, const std::filesystem
 const std::map<std::string, std::filesystem::path>& FontLibrary::SystemFiles() {
   if (systemListed_) return systemFiles_;
   systemListed_ = true;
-  if (FcInit() == FcFalse) return systemFiles_;
-  FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, static_cast<char*>(nullptr));
-  FcFontSet* set = FcFontList(nullptr, pattern, objects);
+  const FontconfigLibrary* fc = SystemFonts();
+  if (fc == nullptr) return systemFiles_;
+  FcPattern* pattern = fc->patternCreate();
+  FcObjectSet* objects = fc->objectSetBuild(FC_FILE, static_cast<char*>(nullptr));
+  FcFontSet* set = fc->fontList(nullptr, pattern, objects);
   if (set != nullptr) {
     for (int i = 0; i < set->nfont; ++i) {
       FcChar8* file = nullptr;
-      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+      if (fc->patternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
       const std::filesystem::path path(reinterpret_cast<const char*>(file));
       systemFiles_.emplace(ToLowerAscii(path.filename().string()), path);
     }
-    FcFontSetDestroy(set);
+    fc->fontSetDestroy(set);
   }
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(pattern);
+  fc->objectSetDestroy(objects);
+  fc->patternDestroy(pattern);
   return systemFiles_;
 }
 
 const Face* FontLibrary::FindFamily(const std::string& family, bool bold, bool italic, bool exact) {
-  if (FcInit() == FcFalse) return nullptr;
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  const FontconfigLibrary* fc = SystemFonts();
+  if (fc == nullptr) return nullptr;
+  FcPattern* pattern = fc->patternCreate();
+  fc->patternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  fc->patternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  fc->patternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  fc->patternAddBool(pattern, FC_SCALABLE, FcTrue);
+  fc->configSubstitute(nullptr, pattern, FcMatchPattern);
+  fc->defaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
+  FcPattern* match = fc->fontMatch(nullptr, pattern, &result);
+  fc->patternDestroy(pattern);
   if (match == nullptr) return nullptr;
   const Face* face = nullptr;
   bool named = !exact;
   FcChar8* value = nullptr;
-  for (int n = 0; !named && FcPatternGetString(match, FC_FAMILY, n, &value) == FcResultMatch; ++n) {
+  for (int n = 0; !named && fc->patternGetString(match, FC_FAMILY, n, &value) == FcResultMatch;
+       ++n) {
     named = ToLowerAscii(reinterpret_cast<const char*>(value)) == ToLowerAscii(family);
   }
   FcChar8* file = nullptr;
   int index = 0;
-  if (named && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+  if (named && fc->patternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+    fc->patternGetInteger(match, FC_INDEX, 0, &index);
     face = OpenFace(reinterpret_cast<const char*>(file), index, false);
   }
-  FcPatternDestroy(match);
+  fc->patternDestroy(match);
   return face;
+}
+
+const FontconfigLibrary* FontLibrary::SystemFonts() {
+  const FontconfigLibrary& fc = Fontconfig();
+  if (!fc.failure.empty()) {
+    Report("fontconfig", "System fonts are not searched: " + fc.failure);
+    return nullptr;
+  }
+  return fc.init() == FcFalse ? nullptr : &fc;
 }
 
 const Face* FontLibrary::OpenFace(const std::filesystem::path& path, long index, bool shape) {
@@ -273,7 +284,8 @@ const Face* FontLibrary::OpenFace(const std::filesystem::path& path, long index,
   try {
     face = shape ? OpenShapeFont(path) : OpenOutlineFace(path, index);
   } catch (const FontError& e) {
-    Report("unreadable:" + key, e.what());
+    // By its words, which name the file, or only the library when FreeType cannot be loaded.
+    Report(std::string("unreadable:") + e.what(), e.what());
   }
   const Face* out = face.get();
   faces_.emplace(key, std::move(face));  // a failed file stays null: it is not read again

@@ -33,6 +33,8 @@
 
 namespace korvelin::engine::fonts {
 
+struct FontconfigLibrary;
+
 // What a text style (or an inline MTEXT font change) asks for.
 struct FontRequest {
   std::string file;     // the style's font file (group 3), as the drawing writes it
@@ -79,6 +81,9 @@ class FontLibrary {
   const Face* OpenFace(const std::filesystem::path& path, long index, bool shape);
   const Face* StrokeSubstitute();
   const Face* AnySystemFace();
+  // fontconfig's functions once it is loaded and started, else null (a library that cannot be
+  // loaded is reported once).
+  const FontconfigLibrary* SystemFonts();
   void Report(const std::string& key, const std::string& message);
   const std::map<std::string, std::filesystem::path>& SystemFiles();
 

@@ -1,16 +1,12 @@
 #include "engine/fonts/outline_face.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_BBOX_H
-#include FT_TRUETYPE_TABLES_H
-
 #include <array>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/fonts/font_error.h"
+#include "engine/fonts/freetype_library.h"
 
 namespace korvelin::engine::fonts {
 
@@ -26,14 +22,18 @@ constexpr std::size_t kKernSpan = kKernEnd - kKernFirst;
 
 class OutlineFace final : public Face {
  public:
-  OutlineFace(std::string name, std::filesystem::path path, FT_Library library, FT_Face face)
-      : Face(std::move(name), std::move(path), FaceKind::kOutline), library_(library), face_(face) {
+  OutlineFace(std::string name, std::filesystem::path path, const FreeTypeLibrary& ft,
+              FT_Library library, FT_Face face)
+      : Face(std::move(name), std::move(path), FaceKind::kOutline),
+        ft_(ft),
+        library_(library),
+        face_(face) {
     capHeight_ = ReadCapHeight();
     descent_ = face_->descender < 0 ? -static_cast<double>(face_->descender) / capHeight_ : 0.0;
   }
   ~OutlineFace() override {
-    FT_Done_Face(face_);
-    FT_Done_FreeType(library_);
+    ft_.doneFace(face_);
+    ft_.doneFreeType(library_);
   }
 
   GlyphBox Glyph(char32_t c) const override {
@@ -80,13 +80,13 @@ class OutlineFace final : public Face {
   };
 
   double ReadCapHeight() const {
-    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
+    const auto* os2 = static_cast<const TT_OS2*>(ft_.getSfntTable(face_, FT_SFNT_OS2));
     if (os2 != nullptr && os2->version >= 2 && os2->sCapHeight > 0) return os2->sCapHeight;
     // No cap height in the face: the top of its capital H, else 70 % of the em.
-    const FT_UInt index = FT_Get_Char_Index(face_, 'H');
-    if (index != 0 && FT_Load_Glyph(face_, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0) {
+    const FT_UInt index = ft_.getCharIndex(face_, 'H');
+    if (index != 0 && ft_.loadGlyph(face_, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0) {
       FT_BBox box;
-      FT_Outline_Get_BBox(&face_->glyph->outline, &box);
+      ft_.outlineGetBBox(&face_->glyph->outline, &box);
       if (box.yMax > 0) return static_cast<double>(box.yMax);
     }
     return 0.7 * (face_->units_per_EM > 0 ? face_->units_per_EM : 1000);
@@ -96,9 +96,9 @@ class OutlineFace final : public Face {
   // is inside the once-flag.
   Read ReadGlyph(char32_t c) const {
     Read read;
-    const FT_UInt index = FT_Get_Char_Index(face_, c);
+    const FT_UInt index = ft_.getCharIndex(face_, c);
     read.has = index != 0;
-    if (FT_Load_Glyph(face_, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) !=
+    if (ft_.loadGlyph(face_, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) !=
         0) {
       return read;
     }
@@ -107,7 +107,7 @@ class OutlineFace final : public Face {
     read.box.advance = static_cast<double>(slot->metrics.horiAdvance) * scale;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points > 0) {
       FT_BBox box;
-      FT_Outline_Get_BBox(&slot->outline, &box);
+      ft_.outlineGetBBox(&slot->outline, &box);
       read.box.minX = static_cast<double>(box.xMin) * scale;
       read.box.maxX = static_cast<double>(box.xMax) * scale;
       read.box.minY = static_cast<double>(box.yMin) * scale;
@@ -119,9 +119,9 @@ class OutlineFace final : public Face {
 
   double ReadKerning(char32_t left, char32_t right) const {
     FT_Vector delta{0, 0};
-    const FT_UInt l = FT_Get_Char_Index(face_, left);
-    const FT_UInt r = FT_Get_Char_Index(face_, right);
-    if (l == 0 || r == 0 || FT_Get_Kerning(face_, l, r, FT_KERNING_UNSCALED, &delta) != 0) {
+    const FT_UInt l = ft_.getCharIndex(face_, left);
+    const FT_UInt r = ft_.getCharIndex(face_, right);
+    if (l == 0 || r == 0 || ft_.getKerning(face_, l, r, FT_KERNING_UNSCALED, &delta) != 0) {
       return 0.0;
     }
     return static_cast<double>(delta.x) / capHeight_;
@@ -146,6 +146,7 @@ class OutlineFace final : public Face {
     });
   }
 
+  const FreeTypeLibrary& ft_;
   FT_Library library_;
   FT_Face face_;
   double capHeight_ = 1.0;
@@ -161,27 +162,35 @@ class OutlineFace final : public Face {
 }  // namespace
 
 std::unique_ptr<Face> OpenOutlineFace(const std::filesystem::path& path, long index) {
+  return OpenOutlineFace(FreeType(), path, index);
+}
+
+std::unique_ptr<Face> OpenOutlineFace(const FreeTypeLibrary& ft, const std::filesystem::path& path,
+                                      long index) {
+  // The same words for every file, so that the font library reports them once.
+  if (!ft.failure.empty())
+    throw FontError("TrueType and OpenType fonts are not read: " + ft.failure);
   FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) {
+  if (ft.initFreeType(&library) != 0) {
     throw FontError("Cannot start FreeType to read font \"" + path.string() + "\"");
   }
   FT_Face face = nullptr;
-  if (FT_New_Face(library, path.c_str(), index, &face) != 0) {
-    FT_Done_FreeType(library);
+  if (ft.newFace(library, path.c_str(), index, &face) != 0) {
+    ft.doneFreeType(library);
     throw FontError("Font \"" + path.string() + "\" is not a TrueType or OpenType font");
   }
   if (!FT_IS_SCALABLE(face)) {
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
+    ft.doneFace(face);
+    ft.doneFreeType(library);
     throw FontError("Font \"" + path.string() + "\" has no outlines");
   }
-  FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  ft.selectCharmap(face, FT_ENCODING_UNICODE);
   std::string name = face->family_name != nullptr ? face->family_name : path.stem().string();
   if (face->style_name != nullptr && std::string_view(face->style_name) != "Regular" &&
       std::string_view(face->style_name) != "Book" && std::string_view(face->style_name) != "") {
     name += std::string(" ") + face->style_name;
   }
-  return std::make_unique<OutlineFace>(std::move(name), path, library, face);
+  return std::make_unique<OutlineFace>(std::move(name), path, ft, library, face);
 }
 
 }  // namespace korvelin::engine::fonts

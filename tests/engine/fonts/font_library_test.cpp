@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/fonts/font_error.h"
+#include "engine/fonts/freetype_library.h"
 #include "engine/fonts/outline_face.h"
 #include "shape_font_writer.h"
 
@@ -178,6 +180,28 @@ TEST(OutlineFace, ManyThreadsMeasureOneFreshFace) {
   }
   for (std::thread& t : threads) t.join();
   for (double w : widths) EXPECT_EQ(w, widths[0]);
+}
+
+TEST(OutlineFace, FreeTypeThatCannotBeLoadedIsAFontErrorNamingTheLibrary) {
+  const struct {
+    const char* library;
+    std::string message;
+  } cases[] = {
+      {"libkorvelin-absent.so.0",
+       "TrueType and OpenType fonts are not read: cannot load libkorvelin-absent.so.0: "},
+      {"libc.so.6", "TrueType and OpenType fonts are not read: libc.so.6 has no FT_Init_FreeType"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.library);
+    const FreeTypeLibrary freetype = LoadFreeType(c.library);
+    try {
+      OpenOutlineFace(freetype, "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+                      0);
+      ADD_FAILURE() << "opened without FreeType";
+    } catch (const FontError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message);
+    }
+  }
 }
 
 }  // namespace
