@@ -135,12 +135,12 @@ int BatchWorker(const std::vector<std::string>& arguments) {
   picker.Advise(names);
 
   std::optional<xml::Document> result;
+  // As in `korvelin run`: the run's parallel steps share one crew of threads, which end while
+  // the result is looked at and written.
+  WorkerCrewScope crew;
   try {
-    {
-      // As in `korvelin run`: the run's parallel steps share one crew of threads.
-      const WorkerCrewScope crew;
-      result = picker.Excute(drawing, configFile, pick, sign, split, signXml);
-    }
+    result = picker.Excute(drawing, configFile, pick, sign, split, signXml);
+    crew.Dismiss();
     status = picker.HasErr() ? kExitRecordedFailure : kExitOk;
     report["HasErr"] = picker.HasErr();
     report["ErrDescription"] = picker.ErrDescription();

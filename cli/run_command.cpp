@@ -124,11 +124,13 @@ int RunCommand(const RunOptions& options, std::ostream& output, std::ostream& er
   KeepUntilProcessEnd(application);
   KeepUntilProcessEnd(pickerObject);
   picker.Advise(sink);
+  // The run's parallel steps (the open's, the frame-layer selection) share one crew of threads,
+  // which end while the result is written and are joined when the command returns.
+  WorkerCrewScope crew;
   try {
-    // The run's parallel steps (the open's, the frame-layer selection) share one crew of threads.
-    const WorkerCrewScope crew;
     picker.Excute(options.drawing, options.configFile, options.pick, options.sign, options.split,
                   signXml);
+    crew.Dismiss();
   } catch (const std::exception& error) {
     sink->FinishProgress();
     errors << "korvelin run: " << error.what() << '\n';

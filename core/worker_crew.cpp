@@ -23,6 +23,15 @@ WorkerCrew::~WorkerCrew() {
   threads_.clear();  // joins
 }
 
+void WorkerCrew::Dismiss() {
+  dismissed_ = true;
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+}
+
 void WorkerCrew::Start() {
   started_ = true;
   threads_.reserve(wanted_);
@@ -61,8 +70,8 @@ void WorkerCrew::Work() {
 }
 
 void WorkerCrew::Run(std::size_t slots, const std::function<void(std::size_t)>& task) {
-  if (!started_) Start();
-  if (running_ || threads_.empty() || slots < 2) {
+  if (!started_ && !dismissed_) Start();
+  if (running_ || dismissed_ || threads_.empty() || slots < 2) {
     for (std::size_t slot = 0; slot < slots; ++slot) task(slot);
     return;
   }
@@ -88,6 +97,12 @@ WorkerCrewScope::WorkerCrewScope() {
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
   crew_ = std::make_unique<WorkerCrew>(std::min(hardware, kMaxSliceThreads) - 1);
   current = crew_.get();
+}
+
+void WorkerCrewScope::Dismiss() {
+  if (!crew_ || current != crew_.get()) return;
+  current = nullptr;
+  crew_->Dismiss();
 }
 
 WorkerCrewScope::~WorkerCrewScope() {

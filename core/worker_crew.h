@@ -35,6 +35,10 @@ class WorkerCrew {
   // calling thread.
   void Run(std::size_t slots, const std::function<void(std::size_t)>& task);
 
+  // Lets the threads end as soon as they are idle, without waiting for them; the destructor
+  // joins them. Steps run on the calling thread from then on.
+  void Dismiss();
+
   // The threads started so far.
   std::size_t Threads() const { return threads_.size(); }
 
@@ -49,7 +53,8 @@ class WorkerCrew {
 
   const unsigned wanted_;
   bool started_ = false;
-  bool running_ = false;  // touched by the calling thread only
+  bool running_ = false;    // touched by the calling thread only
+  bool dismissed_ = false;  // touched by the calling thread only
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable finished_;
@@ -68,6 +73,11 @@ class WorkerCrewScope {
  public:
   WorkerCrewScope();
   ~WorkerCrewScope();
+
+  // Ends the crew's part early, for a caller with work of its own left before the scope ends:
+  // the threads end while it goes on, instead of being stopped and waited for at the end, and
+  // steps from now on do without the crew. Nothing when an outer scope made the crew.
+  void Dismiss();
   WorkerCrewScope(const WorkerCrewScope&) = delete;
   WorkerCrewScope& operator=(const WorkerCrewScope&) = delete;
 

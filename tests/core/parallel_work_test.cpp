@@ -82,6 +82,27 @@ TEST(WorkerCrew, KeepsItsThreadsAcrossStepsAndRunsNestedSteps) {
   EXPECT_EQ(nestedItems.load(), 64 * 1000);
 }
 
+// A dismissed crew lets its threads go while the caller goes on: later steps still cover every
+// item, without it, and the crew itself then runs a step on the calling thread alone.
+TEST(WorkerCrew, DismissedCrewLeavesLaterStepsToRunWithoutIt) {
+  WorkerCrewScope scope;
+  std::atomic<long long> items{0};
+  auto count = [&](std::size_t begin, std::size_t end) {
+    items += static_cast<long long>(end - begin);
+  };
+  ParallelSlices(100003, true, count);
+  WorkerCrew* crew = WorkerCrew::Current();
+  ASSERT_NE(crew, nullptr);
+  scope.Dismiss();
+  EXPECT_EQ(WorkerCrew::Current(), nullptr);
+  ParallelSlices(100003, true, count);
+  EXPECT_EQ(items.load(), 2 * 100003);
+
+  std::set<std::thread::id> seen;
+  crew->Run(64, [&](std::size_t) { seen.insert(std::this_thread::get_id()); });
+  EXPECT_EQ(seen, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
 TEST(ParallelArray, ElementsAreValueInitialisedAndShrinkable) {
   ParallelArray<int> numbers(300000, true);
   for (int n : numbers) ASSERT_EQ(n, 0);
