@@ -15,11 +15,7 @@ thread_local WorkerCrew* current = nullptr;
 WorkerCrew* WorkerCrew::Current() { return current; }
 
 WorkerCrew::~WorkerCrew() {
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
+  Dismiss();
   threads_.clear();  // joins
 }
 

@@ -73,13 +73,13 @@ class WorkerCrewScope {
  public:
   WorkerCrewScope();
   ~WorkerCrewScope();
+  WorkerCrewScope(const WorkerCrewScope&) = delete;
+  WorkerCrewScope& operator=(const WorkerCrewScope&) = delete;
 
   // Ends the crew's part early, for a caller with work of its own left before the scope ends:
   // the threads end while it goes on, instead of being stopped and waited for at the end, and
   // steps from now on do without the crew. Nothing when an outer scope made the crew.
   void Dismiss();
-  WorkerCrewScope(const WorkerCrewScope&) = delete;
-  WorkerCrewScope& operator=(const WorkerCrewScope&) = delete;
 
  private:
   std::unique_ptr<WorkerCrew> crew_;  // when this scope made the crew
