@@ -15,10 +15,17 @@ namespace korvelin {
 // The byte with A-Z made a-z.
 constexpr char ToLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
+// Sets `out` to the text with A-Z made a-z, in the room `out` has, so that a caller lowering many
+// names makes no allocation for each.
+inline void AssignLowerAscii(std::string& out, std::string_view text) {
+  out.assign(text);
+  for (char& c : out) c = ToLowerAscii(c);
+}
+
 // The text with A-Z made a-z.
 inline std::string ToLowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ToLowerAscii(c);
+  std::string out;
+  AssignLowerAscii(out, text);
   return out;
 }
 

@@ -57,8 +57,7 @@ const Layer* SymbolTables::FindLayer(std::string_view name) const {
 
 bool SymbolTables::LayerHidden(std::string_view name, std::string& lowered) const {
   if (!anyLayerHidden_) return false;
-  lowered.assign(name);
-  for (char& c : lowered) c = ToLowerAscii(c);
+  AssignLowerAscii(lowered, name);
   auto it = layerByKey_.find(std::string_view(lowered));
   if (it == layerByKey_.end()) return false;
   const Layer& layer = layers_[it->second];
