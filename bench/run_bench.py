@@ -16,11 +16,10 @@ entities and its PickConfig.xml, then measures on it:
 Every figure is one measurement on a warm file cache, except the host's open and the run, which
 are the best of BENCH_REPEAT (default 5) measurements each, taken in turn with the run's phases,
 since their ratio is the figure compared and a machine shared with other work makes single
-measurements vary by half. After the
-table, the phases of one run per size (korvelin_run_phases_bench: where the run spends its time
-beyond opening), then the batch lines: `korvelin batch --pick` over 200 small drawings (1,000
-entities) and over 20 medium ones (100,000 entities) with one worker per processor, in drawings
-per second.
+measurements vary by half. After the table, the phases of one run per size
+(korvelin_run_phases_bench: where the run spends its time beyond opening), then the batch lines:
+`korvelin batch --pick` over 200 small drawings (1,000 entities) and over 20 medium ones (100,000
+entities) with one worker per processor, in drawings per second.
 """
 import argparse
 import os
