@@ -49,8 +49,8 @@ sanitize: deps
 	  ctest --output-on-failure -j $(JOBS)
 
 # The tests whose work runs on worker threads (large files, the window index, the thread
-# helpers), under ThreadSanitizer.
-TSAN_TESTS ?= ParallelSlices|WorkerCrew|ParallelArray|ChunkedScan|LargeStructure|LargeDrawingTest|SpaceIndex
+# helpers, the XML nodes' chunks readied ahead), under ThreadSanitizer.
+TSAN_TESTS ?= ParallelSlices|WorkerCrew|ParallelArray|ChunkedScan|LargeStructure|LargeDrawingTest|SpaceIndex|NodeArena
 tsan: deps
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_TSAN=ON $(WERROR) >/dev/null
 	@cmake --build build-tsan -j $(JOBS)

@@ -13,6 +13,7 @@
 #include "core/xml_text.h"
 #include "platform/input_file.h"
 #include "xml/characters.h"
+#include "xml/node_arena.h"
 #include "xml/serialisation_observer.h"
 #include "xml/strict_reader.h"
 #include "xml/writer.h"
@@ -54,6 +55,8 @@ struct Tree {
   // looks it up again.
   static constexpr std::size_t kKeptNames = 64;
 
+  // Holds the nodes the tree makes itself; it outlives the document, which frees them.
+  NodeArena arena;
   DocumentPointer doc;
   xmlNodePtr detached = nullptr;
   std::array<KeptName, kKeptNames> names;
@@ -161,14 +164,13 @@ const xmlChar* TreeName(detail::Tree& tree, std::string_view name, const char* w
   return KeepName(tree, kept, name, what);
 }
 
-// A new node of the document, all its links empty, in storage the document frees as its own.
-xmlNodePtr NewNode(xmlDocPtr doc, xmlElementType type, const xmlChar* name) {
-  auto* node = static_cast<xmlNodePtr>(xmlMalloc(sizeof(xmlNode)));
-  if (node == nullptr) throw std::bad_alloc();
+// A new node of the tree, all its links empty, in storage the document frees as its own.
+xmlNodePtr NewNode(detail::Tree& tree, xmlElementType type, const xmlChar* name) {
+  auto* node = static_cast<xmlNodePtr>(tree.arena.Allocate());
   std::memset(node, 0, sizeof(xmlNode));
   node->type = type;
   node->name = name;
-  node->doc = doc;
+  node->doc = tree.doc.get();
   return node;
 }
 
@@ -177,8 +179,8 @@ xmlNodePtr NewNode(xmlDocPtr doc, xmlElementType type, const xmlChar* name) {
 // text with its node.
 static_assert(offsetof(xmlNode, nsDef) == offsetof(xmlNode, properties) + sizeof(void*));
 constexpr std::size_t kInlineText = 2 * sizeof(void*);
-xmlNodePtr NewText(xmlDocPtr doc, std::string_view text) {
-  xmlNodePtr node = NewNode(doc, XML_TEXT_NODE, xmlStringText);
+xmlNodePtr NewText(detail::Tree& tree, std::string_view text) {
+  xmlNodePtr node = NewNode(tree, XML_TEXT_NODE, xmlStringText);
   if (text.size() < kInlineText) {
     auto* inline_text = reinterpret_cast<xmlChar*>(node) + offsetof(xmlNode, properties);
     std::memcpy(inline_text, text.data(), text.size());
@@ -380,13 +382,14 @@ void Node::SetAttribute(std::string_view name, std::string_view value) {
   // The value goes in as one text node, never read for entity references; plain text as it is,
   // anything else repaired first.
   xmlNodePtr content = XmlVerbatimLength(value, XmlEscaping::kNone) == value.size()
-                           ? NewText(n->doc, value)
-                           : NewText(n->doc, ToXmlText(value));
+                           ? NewText(*tree_, value)
+                           : NewText(*tree_, ToXmlText(value));
   if (a == nullptr) {
-    a = static_cast<xmlAttrPtr>(xmlMalloc(sizeof(xmlAttr)));
-    if (a == nullptr) {
+    try {
+      a = static_cast<xmlAttrPtr>(tree_->arena.Allocate());
+    } catch (const std::bad_alloc&) {
       xmlFreeNode(content);
-      throw std::bad_alloc();
+      throw;
     }
     std::memset(a, 0, sizeof(xmlAttr));
     a->type = XML_ATTRIBUTE_NODE;
@@ -497,7 +500,7 @@ Node Document::DocumentElement() const {
 Node Document::CreateElement(std::string_view name) {
   if (name.empty()) throw XmlError("Invalid procedure call or argument: an empty element name");
   detail::Tree& tree = *data_->tree;
-  xmlNodePtr node = NewNode(tree.doc.get(), XML_ELEMENT_NODE, TreeName(tree, name, "element"));
+  xmlNodePtr node = NewNode(tree, XML_ELEMENT_NODE, TreeName(tree, name, "element"));
   LinkLast(tree.detached, node);
   return WrapIn(data_, data_->tree, node);
 }

@@ -1,0 +1,26 @@
+// Address space reserved at once and backed by memory piece by piece, for an allocator that tells
+// its own memory from the heap's by the address alone.
+#pragma once
+
+#include <cstddef>
+
+namespace korvelin::platform {
+
+// Reserves `bytes` of address space with no memory behind it yet; nullptr when the system
+// refuses.
+void* ReserveAddressSpace(std::size_t bytes);
+
+// Backs [at, at + bytes), inside a reservation, with readable and writable memory that reads as
+// zeros; false when the system refuses.
+bool CommitAddressSpace(void* at, std::size_t bytes);
+
+// Gives the memory of the committed range [at, at + bytes) back to the system. The range stays
+// usable and reads as zeros again.
+void DiscardPages(void* at, std::size_t bytes);
+
+// Has the system supply the pages of the committed range [at, at + bytes) now, without changing
+// what they hold, so that the first writes to them do not wait for it. Nothing happens where the
+// system cannot do this.
+void PrefaultPages(void* at, std::size_t bytes);
+
+}  // namespace korvelin::platform
