@@ -54,9 +54,9 @@ class Range {
   }
 
   bool Holds(const void* p) const {
-    const auto* base = base_.load(std::memory_order_acquire);
-    const auto* at = static_cast<const char*>(p);
-    return base != nullptr && at >= base && at < base + kRangeBytes;
+    const auto base = reinterpret_cast<std::uintptr_t>(base_.load(std::memory_order_acquire));
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    return base != 0 && at >= base && at - base < kRangeBytes;
   }
 
   ChunkHeader& HeaderOf(void* p) const {
@@ -147,8 +147,8 @@ bool Range::Reserved() {
     return false;
   }
   // Aligned to a chunk, so that a slot's chunk is found from its address.
-  auto* reserved = static_cast<char*>(
-      platform::ReserveAddressSpace(kRangeBytes + NodeArena::kChunkBytes));
+  auto* reserved =
+      static_cast<char*>(platform::ReserveAddressSpace(kRangeBytes + NodeArena::kChunkBytes));
   if (reserved == nullptr) return false;
   const std::uintptr_t aligned =
       (reinterpret_cast<std::uintptr_t>(reserved) + NodeArena::kChunkBytes - 1) /
@@ -245,6 +245,8 @@ void NodeArena::MoveToNextChunk() {
   cursor_ = end_ = nullptr;
   if (!kArenaInUse || exhausted_) return;
   Range& range = Range::Get();
+  // Room for the chunk's entry first, so that a chunk taken is never lost to a failed append.
+  chunks_.reserve(chunks_.size() + 1);
   char* chunk = ahead_ != nullptr ? std::exchange(ahead_, nullptr) : range.Take(this);
   if (chunk == nullptr) {
     exhausted_ = true;
