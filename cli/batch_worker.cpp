@@ -136,11 +136,11 @@ int BatchWorker(const std::vector<std::string>& arguments) {
 
   std::optional<xml::Document> result;
   // As in `korvelin run`: the run's parallel steps share one crew of threads, which end while
-  // the result is looked at and written.
+  // the result is looked at and written and are left to the process's end.
   WorkerCrewScope crew;
   try {
     result = picker.Excute(drawing, configFile, pick, sign, split, signXml);
-    crew.Dismiss();
+    crew.DismissUntilProcessEnd();
     status = picker.HasErr() ? kExitRecordedFailure : kExitOk;
     report["HasErr"] = picker.HasErr();
     report["ErrDescription"] = picker.ErrDescription();

@@ -125,12 +125,12 @@ int RunCommand(const RunOptions& options, std::ostream& output, std::ostream& er
   KeepUntilProcessEnd(pickerObject);
   picker.Advise(sink);
   // The run's parallel steps (the open's, the frame-layer selection) share one crew of threads,
-  // which end while the result is written and are joined when the command returns.
+  // which end while the result is written and are left to the process's end, not joined.
   WorkerCrewScope crew;
   try {
     picker.Excute(options.drawing, options.configFile, options.pick, options.sign, options.split,
                   signXml);
-    crew.Dismiss();
+    crew.DismissUntilProcessEnd();
   } catch (const std::exception& error) {
     sink->FinishProgress();
     errors << "korvelin run: " << error.what() << '\n';

@@ -1,7 +1,10 @@
 #include "core/worker_crew.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "core/parallel_slices.h"
 
@@ -99,6 +102,16 @@ void WorkerCrewScope::Dismiss() {
   if (!crew_ || current != crew_.get()) return;
   current = nullptr;
   crew_->Dismiss();
+}
+
+void WorkerCrewScope::DismissUntilProcessEnd() {
+  if (!crew_ || current != crew_.get()) return;
+  Dismiss();
+  // Never freed, so never joined by a destructor either; a pointer leak checkers still reach.
+  static auto* const kept = new std::vector<std::unique_ptr<WorkerCrew>>();
+  static std::mutex keeping;
+  const std::lock_guard lock(keeping);
+  kept->push_back(std::move(crew_));
 }
 
 WorkerCrewScope::~WorkerCrewScope() {

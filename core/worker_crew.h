@@ -81,6 +81,12 @@ class WorkerCrewScope {
   // steps from now on do without the crew. Nothing when an outer scope made the crew.
   void Dismiss();
 
+  // As Dismiss, for a caller whose process ends soon after the scope: the crew is then never
+  // joined or freed, so that the process's end does not wait for its threads to be joined and
+  // their stacks unmapped one by one (about half a millisecond at the end of a run on 15 cores).
+  // The threads still end as soon as they are idle. Nothing when an outer scope made the crew.
+  void DismissUntilProcessEnd();
+
  private:
   std::unique_ptr<WorkerCrew> crew_;  // when this scope made the crew
 };

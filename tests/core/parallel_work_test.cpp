@@ -103,6 +103,32 @@ TEST(WorkerCrew, DismissedCrewLeavesLaterStepsToRunWithoutIt) {
   EXPECT_EQ(seen, std::set<std::thread::id>{std::this_thread::get_id()});
 }
 
+// A crew left to the process's end is dismissed as by Dismiss and outlives its scope: it is never
+// destroyed, so its threads are never joined, and it runs what it is still given on the caller.
+TEST(WorkerCrew, CrewLeftToProcessEndOutlivesItsScopeDismissed) {
+  std::atomic<long long> items{0};
+  auto count = [&](std::size_t begin, std::size_t end) {
+    items += static_cast<long long>(end - begin);
+  };
+  WorkerCrew* crew = nullptr;
+  std::size_t threads = 0;
+  {
+    WorkerCrewScope scope;
+    ParallelSlices(100003, true, count);
+    crew = WorkerCrew::Current();
+    ASSERT_NE(crew, nullptr);
+    threads = crew->Threads();
+    scope.DismissUntilProcessEnd();
+    EXPECT_EQ(WorkerCrew::Current(), nullptr);
+    ParallelSlices(100003, true, count);
+  }
+  EXPECT_EQ(items.load(), 2 * 100003);
+  EXPECT_EQ(crew->Threads(), threads);
+  std::set<std::thread::id> seen;
+  crew->Run(64, [&](std::size_t) { seen.insert(std::this_thread::get_id()); });
+  EXPECT_EQ(seen, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
 TEST(ParallelArray, ElementsAreValueInitialisedAndShrinkable) {
   ParallelArray<int> numbers(300000, true);
   for (int n : numbers) ASSERT_EQ(n, 0);
