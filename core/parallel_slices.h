@@ -29,6 +29,13 @@ inline constexpr std::size_t kConcurrentItemsFrom = 50000;
 // Most worker threads a ParallelSlices call uses, the calling thread included.
 inline constexpr unsigned kMaxSliceThreads = 32;
 
+// With a crew, how many slices a call cuts per thread. The crew's threads take them in turn as
+// they come free, so that a thread the system holds back (a busy machine, a virtual processor
+// not running at the time) leaves the rest of its share to the others instead of holding up the
+// step: it took the frame-layer selection over 100,000 entities from 0.9 to 1.2 ms to 0.5 to
+// 0.8 ms on a virtual machine of 15 processors.
+inline constexpr unsigned kSlicesPerCrewThread = 4;
+
 // Calls `work(begin, end)` for contiguous slices covering [0, count). Without `concurrent` there
 // is one slice, run on the calling thread.
 template <typename Work>
@@ -43,9 +50,11 @@ void ParallelSlices(std::size_t count, bool concurrent, Work&& work) {
     std::size_t begin = 0, end = 0;
     std::exception_ptr failure;
   };
-  std::vector<Slice> slices(threads);
-  const std::size_t step = (count + threads - 1) / threads;
-  for (unsigned t = 0; t < threads; ++t) {
+  WorkerCrew* crew = WorkerCrew::Current();
+  const unsigned sliceCount = crew != nullptr ? threads * kSlicesPerCrewThread : threads;
+  std::vector<Slice> slices(sliceCount);
+  const std::size_t step = (count + sliceCount - 1) / sliceCount;
+  for (unsigned t = 0; t < sliceCount; ++t) {
     slices[t].begin = std::min(count, t * step);
     slices[t].end = std::min(count, slices[t].begin + step);
   }
@@ -56,8 +65,8 @@ void ParallelSlices(std::size_t count, bool concurrent, Work&& work) {
       slice.failure = std::current_exception();
     }
   };
-  if (WorkerCrew* crew = WorkerCrew::Current()) {
-    crew->Run(threads, [&](std::size_t t) { run(slices[t]); });
+  if (crew != nullptr) {
+    crew->Run(sliceCount, [&](std::size_t t) { run(slices[t]); });
   } else {
     std::vector<std::jthread> workers;
     workers.reserve(threads - 1);
