@@ -31,6 +31,11 @@ void WorkerCrew::Dismiss() {
   wake_.notify_all();
 }
 
+void WorkerCrew::Detach() {
+  Dismiss();
+  for (std::jthread& thread : threads_) thread.detach();
+}
+
 void WorkerCrew::Start() {
   started_ = true;
   threads_.reserve(wanted_);
@@ -106,8 +111,9 @@ void WorkerCrewScope::Dismiss() {
 
 void WorkerCrewScope::DismissUntilProcessEnd() {
   if (!crew_ || current != crew_.get()) return;
-  Dismiss();
-  // Never freed, so never joined by a destructor either; a pointer leak checkers still reach.
+  current = nullptr;
+  crew_->Detach();
+  // Never freed, since its threads may still be ending; a pointer leak checkers still reach.
   static auto* const kept = new std::vector<std::unique_ptr<WorkerCrew>>();
   static std::mutex keeping;
   const std::lock_guard lock(keeping);

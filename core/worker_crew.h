@@ -39,6 +39,11 @@ class WorkerCrew {
   // joins them. Steps run on the calling thread from then on.
   void Dismiss();
 
+  // Dismisses the crew and detaches its threads, which then end on their own and free their own
+  // stacks. They use the crew until they have ended, so a detached crew is never destroyed
+  // (WorkerCrewScope::DismissUntilProcessEnd keeps it).
+  void Detach();
+
   // The threads started so far.
   std::size_t Threads() const { return threads_.size(); }
 
@@ -81,10 +86,10 @@ class WorkerCrewScope {
   // steps from now on do without the crew. Nothing when an outer scope made the crew.
   void Dismiss();
 
-  // As Dismiss, for a caller whose process ends soon after the scope: the crew is then never
-  // joined or freed, so that the process's end does not wait for its threads to be joined and
-  // their stacks unmapped one by one (about half a millisecond at the end of a run on 15 cores).
-  // The threads still end as soon as they are idle. Nothing when an outer scope made the crew.
+  // As Dismiss, for a caller whose process ends soon after the scope: the threads are detached
+  // and the crew kept to the end of the process, so that its end does not wait for the threads
+  // to be joined and their stacks unmapped one by one (about half a millisecond at the end of a
+  // run on 15 cores). Nothing when an outer scope made the crew.
   void DismissUntilProcessEnd();
 
  private:

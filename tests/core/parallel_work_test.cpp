@@ -103,8 +103,8 @@ TEST(WorkerCrew, DismissedCrewLeavesLaterStepsToRunWithoutIt) {
   EXPECT_EQ(seen, std::set<std::thread::id>{std::this_thread::get_id()});
 }
 
-// A crew left to the process's end is dismissed as by Dismiss and outlives its scope: it is never
-// destroyed, so its threads are never joined, and it runs what it is still given on the caller.
+// A crew left to the process's end is dismissed as by Dismiss and outlives its scope, its threads
+// detached rather than joined; what it is still given runs on the caller.
 TEST(WorkerCrew, CrewLeftToProcessEndOutlivesItsScopeDismissed) {
   std::atomic<long long> items{0};
   auto count = [&](std::size_t begin, std::size_t end) {
