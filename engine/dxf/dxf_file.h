@@ -54,6 +54,8 @@ class DxfFile {
   // Empty while the bytes are still the file's, otherwise how they stopped being so
   // (FileBytes::Changed).
   std::string Changed() const { return buffer_.Changed(); }
+  // Drops the pages of a mapped file (FileBytes::DropMappedPages).
+  void DropMappedPages() const { buffer_.DropMappedPages(); }
   // Throws DxfError naming the file and what happened to it when CutShort().
   void RequireWhole() const;
   const FileStyle& Style() const { return style_; }

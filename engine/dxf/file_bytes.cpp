@@ -77,6 +77,11 @@ std::string FileBytes::Changed() const {
   return {};
 }
 
+void FileBytes::DropMappedPages() const {
+  // The mapping is private and never written, so its pages hold nothing but the file's bytes.
+  if (mapping_ != nullptr) ::madvise(mapping_, view_.size(), MADV_DONTNEED);
+}
+
 void FileBytes::Release() noexcept {
   if (mapping_ != nullptr) {
     UnguardMapping(mapping_);

@@ -46,6 +46,11 @@ class FileBytes {
   // that follow the file's name ("was cut short by another program (from 2097152 to 0 bytes)
   // while it was open"). Asks the system for the file's size and time of change.
   std::string Changed() const;
+  // For bytes no longer read whose mapping lives on (a closed drawing left to the end of the
+  // process): has the system drop the pages it mapped, so that unmapping them at the end has
+  // fewer to take down. Bytes read afterwards read as before, from the file again. Nothing for
+  // bytes held in memory. Safe while another thread reads them.
+  void DropMappedPages() const;
 
  private:
   void Release() noexcept;

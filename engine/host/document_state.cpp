@@ -1,6 +1,8 @@
 #include "engine/host/document_state.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,6 +32,12 @@ void LoadSpace(const drawing::Drawing& drawing, const drawing::Space& space, Spa
   index.Load(MeasureSpace(drawing, space));
 }
 
+// What a closed document hands back: its drawing and window indexes.
+struct Released {
+  std::unique_ptr<drawing::Drawing> drawing;
+  SpaceIndex modelIndex, paperIndex;
+};
+
 }  // namespace
 
 DocumentState::DocumentState(std::unique_ptr<drawing::Drawing> drawing, dxf::DrawingLock lock)
@@ -52,10 +60,6 @@ drawing::Drawing& DocumentState::CheckLive(std::string_view member, bool whole) 
 }
 
 std::shared_ptr<void> DocumentState::MarkClosed() {
-  struct Released {
-    std::unique_ptr<drawing::Drawing> drawing;
-    SpaceIndex modelIndex, paperIndex;
-  };
   auto released = std::make_shared<Released>();
   released->drawing = std::move(drawing_);
   lock_.Release();
@@ -68,6 +72,21 @@ std::shared_ptr<void> DocumentState::MarkClosed() {
   addedEntities_.clear();
   selectionSets_.clear();
   return released;
+}
+
+void DocumentState::DropMappedFileInBackground(const std::shared_ptr<void>& released) {
+  // Below this a thread costs the end of the process about what it saves: at 16 MB the drop
+  // takes about 1 ms, little more than what is left of the run beside it.
+  constexpr std::size_t kInBackgroundFrom = std::size_t{64} << 20;
+  auto closed = std::static_pointer_cast<Released>(released);
+  if (!closed || !closed->drawing || closed->drawing->File().Bytes().size() < kInBackgroundFrom) {
+    return;
+  }
+  try {
+    std::thread([closed] { closed->drawing->File().DropMappedPages(); }).detach();
+  } catch (const std::system_error&) {
+    // The pages stay mapped until the end of the process.
+  }
 }
 
 void DocumentState::RequireRoomForEntity(std::string_view member) {

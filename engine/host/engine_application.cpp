@@ -56,6 +56,12 @@ std::shared_ptr<host::AcadDocuments> EngineApplication::Documents() {
   return std::make_shared<EngineDocuments>(shared_from_this());
 }
 
+void EngineApplication::Closed(std::shared_ptr<void> released) {
+  if (!leaveClosedToProcessEnd_) return;
+  DocumentState::DropMappedFileInBackground(released);
+  closed_.push_back(std::move(released));
+}
+
 void EngineApplication::ZoomExtents() {
   if (open_.empty()) throw host::HostError("AcadApplication.ZoomExtents: no drawing is open");
   DocumentState& document = *open_.back();

@@ -26,6 +26,9 @@ bool FileBytes::CutShort() const { return false; }
 
 std::string FileBytes::Changed() const { return {}; }
 
+// Nothing is mapped in this build.
+void FileBytes::DropMappedPages() const {}
+
 void FileBytes::Release() noexcept {
   owned_.clear();
   view_ = {};

@@ -10,7 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cinttypes>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -118,6 +121,38 @@ TEST_F(MappingGuardTest, BusErrorsThatAreNotADrawingsEndTheProcessAsBefore) {
       },
       EndedByBusError, "");
   EXPECT_FALSE(file.CutShort());
+}
+
+// The kilobytes of this process's memory that lie in the mapping holding `at` (/proc/self/smaps).
+long ResidentKilobytesOfMappingAt(const void* at) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto address = reinterpret_cast<std::uintptr_t>(at);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::uintptr_t begin = 0, end = 0;
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &begin, &end) == 2 &&
+        line.find(':') > line.find(' ')) {
+      inside = begin <= address && address < end;
+    } else if (inside && line.rfind("Rss:", 0) == 0) {
+      return std::stol(line.substr(4));
+    }
+  }
+  return -1;
+}
+
+// A drawing whose mapped pages are dropped (a closed drawing left to the end of the process)
+// still reads as the file, which is left as it was.
+TEST_F(MappingGuardTest, DroppedPagesReadAsTheFileAgain) {
+  const std::string before = ReadBytes(drawing_);
+  const DxfFile file = DxfFile::Load(drawing_);
+  ASSERT_EQ(file.Text(file.Value(4)), "KV-1001-A");
+  ASSERT_GE(ResidentKilobytesOfMappingAt(file.Bytes().data()), 2048);
+  file.DropMappedPages();
+  EXPECT_LT(ResidentKilobytesOfMappingAt(file.Bytes().data()), 2048);
+  EXPECT_EQ(file.Text(file.Value(4)), "KV-1001-A");
+  EXPECT_TRUE(file.Bytes() == before);
+  EXPECT_FALSE(file.CutShort());
+  EXPECT_EQ(ReadBytes(drawing_), before);
 }
 
 void ExitWith42(int) { _exit(42); }
