@@ -54,8 +54,10 @@ class DxfFile {
   // Empty while the bytes are still the file's, otherwise how they stopped being so
   // (FileBytes::Changed).
   std::string Changed() const { return buffer_.Changed(); }
-  // Drops the pages of a mapped file (FileBytes::DropMappedPages).
-  void DropMappedPages() const { buffer_.DropMappedPages(); }
+  // Drops the pages of a piece of a mapped file (FileBytes::DropMappedPages).
+  void DropMappedPages(std::size_t part = 0, std::size_t parts = 1) const {
+    buffer_.DropMappedPages(part, parts);
+  }
   // Throws DxfError naming the file and what happened to it when CutShort().
   void RequireWhole() const;
   const FileStyle& Style() const { return style_; }

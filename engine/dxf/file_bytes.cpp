@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -77,9 +78,17 @@ std::string FileBytes::Changed() const {
   return {};
 }
 
-void FileBytes::DropMappedPages() const {
+void FileBytes::DropMappedPages(std::size_t part, std::size_t parts) const {
+  if (mapping_ == nullptr || parts == 0 || part >= parts) return;
+  // Each piece starts on a page, as the system asks; the last one ends with the mapping.
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t size = view_.size();
+  const std::size_t piece = (size / parts + page - 1) / page * page;
+  const std::size_t begin = std::min(size, part * piece);
+  const std::size_t end = part + 1 == parts ? size : std::min(size, begin + piece);
+  if (begin >= end) return;
   // The mapping is private and never written, so its pages hold nothing but the file's bytes.
-  if (mapping_ != nullptr) ::madvise(mapping_, view_.size(), MADV_DONTNEED);
+  ::madvise(static_cast<char*>(mapping_) + begin, end - begin, MADV_DONTNEED);
 }
 
 void FileBytes::Release() noexcept {

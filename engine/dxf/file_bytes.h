@@ -47,10 +47,12 @@ class FileBytes {
   // while it was open"). Asks the system for the file's size and time of change.
   std::string Changed() const;
   // For bytes no longer read whose mapping lives on (a closed drawing left to the end of the
-  // process): has the system drop the pages it mapped, so that unmapping them at the end has
-  // fewer to take down. Bytes read afterwards read as before, from the file again. Nothing for
-  // bytes held in memory. Safe while another thread reads them.
-  void DropMappedPages() const;
+  // process): has the system drop the pages it mapped in the `part`-th of `parts` equal pieces of
+  // the mapping, so that unmapping them at the end has fewer to take down; the pieces, dropped on
+  // threads of their own, go several times faster than the whole on one. Bytes read afterwards
+  // read as before, from the file again. Nothing for bytes held in memory. Safe while other
+  // threads read them or drop other pieces.
+  void DropMappedPages(std::size_t part = 0, std::size_t parts = 1) const;
 
  private:
   void Release() noexcept;

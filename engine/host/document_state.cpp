@@ -75,17 +75,26 @@ std::shared_ptr<void> DocumentState::MarkClosed() {
 }
 
 void DocumentState::DropMappedFileInBackground(const std::shared_ptr<void>& released) {
-  // Below this a thread costs the end of the process about what it saves: at 16 MB the drop
+  // Below this the threads cost the end of the process about what they save: at 16 MB the drop
   // takes about 1 ms, little more than what is left of the run beside it.
   constexpr std::size_t kInBackgroundFrom = std::size_t{64} << 20;
+  // A piece per 16 MB, at most eight: one thread took 17 ms for 161 MB, eight 3.5 ms.
+  constexpr std::size_t kBytesPerPiece = std::size_t{16} << 20;
+  constexpr std::size_t kMostPieces = 8;
   auto closed = std::static_pointer_cast<Released>(released);
-  if (!closed || !closed->drawing || closed->drawing->File().Bytes().size() < kInBackgroundFrom) {
-    return;
-  }
-  try {
-    std::thread([closed] { closed->drawing->File().DropMappedPages(); }).detach();
-  } catch (const std::system_error&) {
-    // The pages stay mapped until the end of the process.
+  if (!closed || !closed->drawing) return;
+  const std::size_t size = closed->drawing->File().Bytes().size();
+  if (size < kInBackgroundFrom) return;
+  const std::size_t pieces = std::min(kMostPieces, size / kBytesPerPiece);
+  for (std::size_t piece = 0; piece < pieces; ++piece) {
+    try {
+      std::thread([closed, piece, pieces] {
+        closed->drawing->File().DropMappedPages(piece, pieces);
+      }).detach();
+    } catch (const std::system_error&) {
+      // The rest of the pages stay mapped until the end of the process.
+      return;
+    }
   }
 }
 

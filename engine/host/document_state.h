@@ -80,10 +80,9 @@ class DocumentState {
   // whenever the caller drops them; every later Live() throws.
   std::shared_ptr<void> MarkClosed();
   // For what MarkClosed handed back, when it is kept to the end of the process: the pages of a
-  // large drawing's mapped file are dropped on a thread of their own, which holds `released`
-  // until it is done, so that the end of the process has fewer to unmap (at a million entities,
-  // a file of 161 MB, the median exit of 20 runs went from 29 to 22 ms). Nothing for a file of
-  // less than 64 MB, or when no thread can be started.
+  // large drawing's mapped file are dropped in pieces on threads of their own, each holding
+  // `released` until it is done, so that the end of the process has fewer to unmap. Nothing for
+  // a file of less than 64 MB; pieces whose thread cannot be started stay mapped.
   static void DropMappedFileInBackground(const std::shared_ptr<void>& released);
   const dxf::DrawingLock& Lock() const { return lock_; }
 

@@ -34,8 +34,8 @@ class EngineApplication : public host::AcadApplication,
 
   // For a process that ends with its run: a closed drawing's memory stays with the application
   // instead of being freed entry by entry at the close, for the end of the process to reclaim at
-  // once. Its file is unmapped only then, though the pages it maps are dropped from the close on,
-  // beside whatever the run still does; its lock is released at the close all the same.
+  // once. Its file is unmapped only then, though a large file's mapped pages are dropped from the
+  // close on, beside whatever the run still does; its lock is released at the close all the same.
   void LeaveClosedDrawingsToProcessEnd() { leaveClosedToProcessEnd_ = true; }
   // Called by a closing document with the memory it releases.
   void Closed(std::shared_ptr<void> released);

@@ -27,7 +27,7 @@ bool FileBytes::CutShort() const { return false; }
 std::string FileBytes::Changed() const { return {}; }
 
 // Nothing is mapped in this build.
-void FileBytes::DropMappedPages() const {}
+void FileBytes::DropMappedPages(std::size_t, std::size_t) const {}
 
 void FileBytes::Release() noexcept {
   owned_.clear();

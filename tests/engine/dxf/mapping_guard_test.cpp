@@ -140,15 +140,21 @@ long ResidentKilobytesOfMappingAt(const void* at) {
   return -1;
 }
 
-// A drawing whose mapped pages are dropped (a closed drawing left to the end of the process)
-// still reads as the file, which is left as it was.
+// A drawing whose mapped pages are dropped in pieces (a closed drawing left to the end of the
+// process): the pieces together cover the mapping, and it still reads as the file, which is left
+// as it was.
 TEST_F(MappingGuardTest, DroppedPagesReadAsTheFileAgain) {
   const std::string before = ReadBytes(drawing_);
   const DxfFile file = DxfFile::Load(drawing_);
   ASSERT_EQ(file.Text(file.Value(4)), "KV-1001-A");
-  ASSERT_GE(ResidentKilobytesOfMappingAt(file.Bytes().data()), 2048);
-  file.DropMappedPages();
-  EXPECT_LT(ResidentKilobytesOfMappingAt(file.Bytes().data()), 2048);
+  const void* mapping = file.Bytes().data();
+  ASSERT_GE(ResidentKilobytesOfMappingAt(mapping), 2048);
+  // In any order; a piece past the last one drops nothing.
+  file.DropMappedPages(2, 3);
+  file.DropMappedPages(3, 3);
+  file.DropMappedPages(0, 3);
+  file.DropMappedPages(1, 3);
+  EXPECT_EQ(ResidentKilobytesOfMappingAt(mapping), 0);
   EXPECT_EQ(file.Text(file.Value(4)), "KV-1001-A");
   EXPECT_TRUE(file.Bytes() == before);
   EXPECT_FALSE(file.CutShort());
