@@ -5,8 +5,11 @@
 #                           (up to 30 s) until it is announced in the running object table;
 #                           fails when it ends or does not get there
 #   standin_stop EXE        asks it to quit (`korvelin-host /quit`) and waits (up to 20 s) for
-#                           it to end; ends it when it does not
+#                           it to end; ends it when it does not, and then prints what
+#                           `/quit` said
+# standin_status: the exit status of the host that ended (124 when its 300 s bound ended it).
 standin_pid=
+standin_status=
 
 standin_start() {
   local exe=$1 log=$2
@@ -27,15 +30,18 @@ standin_start() {
 standin_stop() {
   local exe=$1
   [ -n "$standin_pid" ] || return 0
-  timeout 20 wine "$exe" /quit >/dev/null 2>&1 || true
+  local said
+  said=$(timeout 20 wine "$exe" /quit 2>&1) || said="$said (exit status $?)"
   for _ in $(seq 1 200); do
     if ! kill -0 "$standin_pid" 2>/dev/null; then
-      wait "$standin_pid" 2>/dev/null || true
+      standin_status=0
+      wait "$standin_pid" 2>/dev/null || standin_status=$?
       standin_pid=
       return 0
     fi
     sleep 0.1
   done
+  echo "     the stand-in host did not end within 20 s of \`/quit\`, which said: ${said:-nothing}"
   kill "$standin_pid" 2>/dev/null || true
   wait "$standin_pid" 2>/dev/null || true
   standin_pid=

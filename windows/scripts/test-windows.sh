@@ -162,6 +162,8 @@ if standin_start "$host" "$runs/host.log"; then
     pass "the stand-in host ends on Quit"
   else
     fail "the stand-in host ends on Quit"
+    echo "     its exit status: ${standin_status:-none, it was ended}; its output:"
+    sed 's/^/     /' "$runs/host.log"
   fi
   for client in "${event_clients[@]}"; do
     if python3 "$here/tests/end_to_end/compare_events.py" "$runs/linux-signed/events.txt" \
