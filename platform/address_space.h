@@ -1,5 +1,5 @@
 // Address space reserved at once and backed by memory piece by piece, for an allocator that tells
-// its own memory from the heap's by the address alone.
+// its own memory from the heap's by the address alone; and pages given back to the system.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +14,9 @@ void* ReserveAddressSpace(std::size_t bytes);
 // zeros; false when the system refuses.
 bool CommitAddressSpace(void* at, std::size_t bytes);
 
-// Gives the memory of the committed range [at, at + bytes) back to the system. The range stays
-// usable and reads as zeros again.
+// Gives the memory of [at, at + bytes), `at` on a page, back to the system. A committed range
+// stays usable and reads as zeros again; a private, read-only mapping of a file reads as the file
+// again.
 void DiscardPages(void* at, std::size_t bytes);
 
 // Has the system supply the pages of the committed range [at, at + bytes) now, without changing

@@ -13,6 +13,7 @@
 #include "core/huge_pages.h"
 #include "engine/dxf/dxf_error.h"
 #include "engine/dxf/mapping_guard.h"
+#include "platform/address_space.h"
 #include "platform/input_file.h"
 
 namespace korvelin::engine::dxf {
@@ -88,7 +89,7 @@ void FileBytes::DropMappedPages(std::size_t part, std::size_t parts) const {
   const std::size_t end = part + 1 == parts ? size : std::min(size, begin + piece);
   if (begin >= end) return;
   // The mapping is private and never written, so its pages hold nothing but the file's bytes.
-  ::madvise(static_cast<char*>(mapping_) + begin, end - begin, MADV_DONTNEED);
+  platform::DiscardPages(static_cast<char*>(mapping_) + begin, end - begin);
 }
 
 void FileBytes::Release() noexcept {
