@@ -12,7 +12,8 @@
 // Failures: every call may throw HostError with the host's description; none returns an error
 // code. Angles are in radians, counterclockwise. Points are drawing units.
 //
-// Threading: single-threaded. All calls come from the thread that attached to the application.
+// Threading: single-threaded. All calls come from the thread that attached to the application;
+// only a WindowReading (host/window_reading.h) may be used from other threads.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,7 @@
 
 #include "core/point.h"
 #include "host/host_error.h"
+#include "host/window_reading.h"
 
 namespace korvelin::host {
 
@@ -193,6 +195,11 @@ class AcadDocument {
   virtual std::shared_ptr<AcadPlot> Plot() = 0;
   virtual std::shared_ptr<AcadDatabasePreferences> Preferences() = 0;
   virtual std::shared_ptr<AcadLayers> Layers() = 0;
+
+  // Not in the host's object model: a reading of the model space's windows that may run on other
+  // threads (host/window_reading.h), valid while the document is open. Nothing, by default, for
+  // a host that answers only on its own thread.
+  virtual std::shared_ptr<const WindowReading> ConcurrentWindowReading() { return nullptr; }
 };
 
 class AcadDocuments {

@@ -6,6 +6,7 @@
 #include "engine/host/engine_block.h"
 #include "engine/host/engine_selection.h"
 #include "engine/host/engine_settings.h"
+#include "engine/host/engine_window_reading.h"
 #include "host/host_error.h"
 
 namespace korvelin::engine {
@@ -108,5 +109,10 @@ std::shared_ptr<host::AcadDatabasePreferences> EngineDocument::Preferences() {
 }
 
 std::shared_ptr<host::AcadLayers> EngineDocument::Layers() { return MakeLayers(state_); }
+
+std::shared_ptr<const host::WindowReading> EngineDocument::ConcurrentWindowReading() {
+  state_->Live("AcadDocument.ConcurrentWindowReading");
+  return MakeWindowReading(state_);
+}
 
 }  // namespace korvelin::engine

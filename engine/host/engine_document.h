@@ -38,6 +38,9 @@ class EngineDocument : public host::AcadDocument {
   std::shared_ptr<host::AcadPlot> Plot() override;
   std::shared_ptr<host::AcadDatabasePreferences> Preferences() override;
   std::shared_ptr<host::AcadLayers> Layers() override;
+  // The engine reads windows on any thread (engine_window_reading.h). Throws HostError when the
+  // document is closed.
+  std::shared_ptr<const host::WindowReading> ConcurrentWindowReading() override;
 
  private:
   std::shared_ptr<DocumentState> state_;

@@ -89,6 +89,31 @@ std::vector<drawing::EntityId> AllSpaceEntities(const drawing::Drawing& drawing,
   return ids;
 }
 
+// The entities of `space` lying entirely inside the window that pass the conditions, in `ids`
+// (replaced) in the index's order; entities on frozen or off layers are left out. Reads only.
+void FindInWindow(DocumentState& document, const drawing::Drawing& drawing,
+                  drawing::SpaceKind space, const Point& p1, const Point& p2,
+                  const std::vector<Condition>& conditions, std::vector<drawing::EntityId>& ids) {
+  if (!std::isfinite(p1.x) || !std::isfinite(p1.y) || !std::isfinite(p2.x) ||
+      !std::isfinite(p2.y)) {
+    throw host::HostError("AcadSelectionSet.Select: a window corner is not a number");
+  }
+  // A drawing whose layers are all on and thawed hides nothing, and no entity's layer is read.
+  const bool anyHidden = drawing.AnyLayerHidden();
+  document.Index(space).Within(p1.x, p1.y, p2.x, p2.y, ids);
+  // A window without a filter (every window reading) keeps what it found unless layers hide.
+  if (conditions.empty() && !anyHidden) return;
+  std::size_t kept = 0;
+  std::string buffer;
+  std::string lowered;
+  for (const drawing::EntityId id : ids) {
+    if (!Passes(drawing, id, conditions, buffer)) continue;
+    if (anyHidden && drawing.LayerHidden(drawing.EntityLayer(id, buffer), lowered)) continue;
+    ids[kept++] = id;
+  }
+  ids.resize(kept);
+}
+
 class EngineSelectionSet : public host::AcadSelectionSet {
  public:
   EngineSelectionSet(std::shared_ptr<DocumentState> document,
@@ -168,31 +193,11 @@ class EngineSelectionSet : public host::AcadSelectionSet {
 
   void SelectWindow(const drawing::Drawing& drawing, const Point& p1, const Point& p2,
                     const std::vector<Condition>& conditions) {
-    if (!std::isfinite(p1.x) || !std::isfinite(p1.y) || !std::isfinite(p2.x) ||
-        !std::isfinite(p2.y)) {
-      throw host::HostError("AcadSelectionSet.Select: a window corner is not a number");
-    }
     const drawing::SpaceKind space =
         drawing.TileMode() ? drawing::SpaceKind::kModel : drawing::SpaceKind::kPaper;
-    // A drawing whose layers are all on and thawed hides nothing, and no entity's layer is read.
-    const bool anyHidden = drawing.AnyLayerHidden();
     // The entities found are kept in place when they pass, in a vector this set reuses.
     std::vector<drawing::EntityId>& ids = found_;
-    document_->Index(space).Within(p1.x, p1.y, p2.x, p2.y, ids);
-    // A window without a filter (every window reading) keeps what it found unless layers hide.
-    if (conditions.empty() && !anyHidden) {
-      AddMembers(*data_, ids);
-      return;
-    }
-    std::size_t kept = 0;
-    std::string buffer;
-    std::string lowered;
-    for (const drawing::EntityId id : ids) {
-      if (!Passes(drawing, id, conditions, buffer)) continue;
-      if (anyHidden && drawing.LayerHidden(drawing.EntityLayer(id, buffer), lowered)) continue;
-      ids[kept++] = id;
-    }
-    ids.resize(kept);
+    FindInWindow(*document_, drawing, space, p1, p2, conditions, ids);
     AddMembers(*data_, ids);
   }
 
@@ -268,6 +273,14 @@ class EngineSelectionSets : public host::AcadSelectionSets {
 std::shared_ptr<host::AcadSelectionSets> MakeSelectionSets(
     std::shared_ptr<DocumentState> document) {
   return std::make_shared<EngineSelectionSets>(std::move(document));
+}
+
+void WindowEntities(DocumentState& document, const drawing::Drawing& drawing,
+                    drawing::SpaceKind space, const Point& p1, const Point& p2,
+                    std::vector<drawing::EntityId>& ids) {
+  FindInWindow(document, drawing, space, p1, p2, {}, ids);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 }
 
 }  // namespace korvelin::engine

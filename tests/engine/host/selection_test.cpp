@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/host_error.h"
@@ -188,6 +192,61 @@ TEST_F(HostTest, WindowFollowsTheActiveSpaceAndNewEntities) {
   EXPECT_THAT(Names(*set), IsEmpty());
 }
 
+// What the set holds after a window selection, as the concurrent reading gives it.
+std::vector<host::WindowMember> Selected(host::AcadSelectionSet& set, const Point& a,
+                                         const Point& b) {
+  set.Clear();
+  set.Select(host::kSelectWindow, a, b, std::nullopt);
+  std::vector<host::WindowMember> members;
+  for (int i = 0; i < set.Count(); ++i) {
+    host::WindowMember& member = members.emplace_back();
+    member.objectName = set.Item(i)->ObjectName();
+    if (member.objectName == "AcDbText" || member.objectName == "AcDbMText") {
+      member.text = set.Item(i)->TextString();
+    }
+  }
+  return members;
+}
+
+bool SameMembers(const std::vector<host::WindowMember>& a,
+                 const std::vector<host::WindowMember>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].objectName != b[i].objectName || a[i].text != b[i].text) return false;
+  }
+  return true;
+}
+
+// The reading for other threads holds what a window selection of the model space holds, hidden
+// layers, added entities and edges alike, whichever space is active; it fails where the
+// selection fails.
+TEST_F(HostTest, ConcurrentReadingHoldsWhatTheModelSpaceWindowHolds) {
+  auto document = Open();
+  document->ModelSpace()->AddMText({103, 108, 0}, 5, "added");
+  auto set = document->SelectionSets()->Add("Picker");
+  const auto reading = document->ConcurrentWindowReading();
+  ASSERT_NE(reading, nullptr);
+  const std::vector<std::pair<Point, Point>> windows = {
+      {{100, 100, 0}, {110, 110, 0}}, {{110, 100, 0}, {100, 110, 0}},
+      {{99, 99, 0}, {111, 111, 0}},   {{100.5, 99, 0}, {111, 111, 0}},
+      {{199, 199, 0}, {207, 207, 0}}, {{-1e9, -1e9, 0}, {1e9, 1e9, 0}},
+      {{500, 500, 0}, {600, 600, 0}},
+  };
+  std::vector<host::WindowMember> read;
+  for (const int space : {host::kModelSpace, host::kPaperSpace}) {
+    for (const auto& [a, b] : windows) {
+      document->SetActiveSpace(host::kModelSpace);
+      const std::vector<host::WindowMember> selected = Selected(*set, a, b);
+      document->SetActiveSpace(space);
+      reading->Members(a, b, read);
+      EXPECT_TRUE(SameMembers(read, selected)) << a.x << "," << a.y << " " << b.x << "," << b.y;
+    }
+  }
+  EXPECT_THROW(reading->Members({std::nan(""), 0, 0}, {1, 1, 0}, read), host::HostError);
+  document->Close(false);
+  EXPECT_THROW(reading->Members({0, 0, 0}, {1, 1, 0}, read), host::HostError);
+}
+
 // A drawing large enough that the window index measures its entities on several threads gives
 // the same windows as any other, and a damaged entity fails the open with the first damaged one
 // in drawing order, whichever thread met it.
@@ -234,6 +293,36 @@ TEST_F(LargeDrawingTest, WindowsAreThoseOfTheDrawingOrderScan) {
     if (next % 7 == 3) ++next;
     EXPECT_EQ(text, "caf\u00e9" + std::to_string(next++));
   }
+}
+
+// Windows read on many threads at once, over texts some of which were decoded and kept before,
+// are those of the selection.
+TEST_F(LargeDrawingTest, WindowsReadOnManyThreadsAreThoseOfTheSelection) {
+  const auto document = application_->Documents()->Open(Write(60000, {}, 7));
+  const auto set = document->SelectionSets()->Add("W");
+  set->Select(host::kSelectWindow, Point{0, 50, 0}, Point{300, 51.5, 0}, std::nullopt);
+  for (int i = 0; i < set->Count(); ++i) set->Item(i)->TextString();
+  std::vector<std::pair<Point, Point>> windows;
+  for (int row = 0; row < 200; ++row) {
+    windows.push_back({{10.0 + row, 0.0 + row, 0}, {40.0 + row, 1.5 + row, 0}});
+  }
+  std::vector<std::vector<host::WindowMember>> expected;
+  for (const auto& [a, b] : windows) expected.push_back(Selected(*set, a, b));
+  const auto reading = document->ConcurrentWindowReading();
+  std::vector<std::thread> threads;
+  std::atomic<int> mismatches{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<host::WindowMember> read;
+      for (std::size_t w = static_cast<std::size_t>(t); w < windows.size(); w += 3) {
+        reading->Members(windows[w].first, windows[w].second, read);
+        if (!SameMembers(read, expected[w])) ++mismatches;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_GT(expected[50].size(), 10u);
 }
 
 TEST_F(LargeDrawingTest, LayerFilterOverEveryEntityIsThatOfTheDrawingOrderScan) {
