@@ -50,7 +50,7 @@ sanitize: deps
 
 # The tests whose work runs on worker threads (large files, the window index, the thread
 # helpers, the XML nodes' chunks readied ahead), under ThreadSanitizer.
-TSAN_TESTS ?= ParallelSlices|WorkerCrew|ParallelArray|ChunkedScan|LargeStructure|LargeDrawingTest|SpaceIndex|NodeArena
+TSAN_TESTS ?= ParallelSlices|WorkerCrew|ParallelArray|ChunkedScan|LargeStructure|LargeDrawingTest|SpaceIndex|NodeArena|WindowPrefetch
 tsan: deps
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_TSAN=ON $(WERROR) >/dev/null
 	@cmake --build build-tsan -j $(JOBS)

@@ -71,6 +71,8 @@ class ScanTimes final : public korvelin::picker::PickerEvents {
  public:
   void OnBeginScan(std::int32_t) override { begin = Clock::now(); }
   void OnEndScan() override { end = Clock::now(); }
+  // Like the command line's own sink, it only takes the time.
+  bool OnlyObserves() const override { return true; }
   Clock::time_point begin, end;
 };
 

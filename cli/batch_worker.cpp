@@ -54,6 +54,9 @@ class FrameNames final : public picker::PickerEvents {
     }
   }
 
+  // It reads the frame set and the frames' names, and changes nothing.
+  bool OnlyObserves() const override { return true; }
+
   int framesFound = 0;
   std::vector<std::string> configured;
 

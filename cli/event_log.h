@@ -36,6 +36,8 @@ class EventLog : public picker::PickerEvents {
   void OnEndSign() override;
   void OnBeginSplit(const std::string& fielName) override;
   void OnEndSplit() override;
+  // It only writes lines and progress; the sign string it hands back matters to signing only.
+  bool OnlyObserves() const override { return true; }
 
   // Ends a progress line still open (a run that ended without OnEndScan).
   void FinishProgress();

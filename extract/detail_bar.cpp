@@ -12,56 +12,18 @@
 #include "core/failure.h"
 #include "core/number.h"
 #include "core/tolerant_step.h"
+#include "extract/detail_column.h"
 #include "extract/window_text.h"
 
 namespace korvelin::extract {
 namespace {
 
-bool IsMandatoryFlag(std::string_view allowNull) { return allowNull == "F" || allowNull == "f"; }
-
-// One column of the template as every cell of the block reads it. The template does not change
-// while a block is read, so each attribute is read once for the block rather than once per cell;
-// one that is missing, is not a number or cannot be read at all (the column is a comment) is
-// empty here, and the cell step that needs it is skipped, as a failed read skips it.
-struct Column {
-  std::optional<double> left;
-  std::optional<double> right;
-  std::optional<std::string> name;
-  std::optional<std::string> title;
-  // Whether an empty cell ends the block; empty when the test cannot be made (no "AllowNull",
-  // or no attributes at all), which ends the block at the column's first cell.
-  std::optional<bool> mandatory;
-};
-
-Column ReadColumn(const xml::Node& node, std::string& buffer) {
-  Column column;
-  TolerantStep([&] { column.left = ToDouble(node.GetAttribute("left", buffer), "\"left\""); });
-  TolerantStep([&] { column.right = ToDouble(node.GetAttribute("Right", buffer), "\"Right\""); });
-  TolerantStep([&] {
-    if (const auto name = node.GetAttribute("Name", buffer)) column.name.emplace(*name);
-  });
-  TolerantStep([&] {
-    if (const auto title = node.GetAttribute("Title", buffer)) column.title.emplace(*title);
-  });
-  TolerantStep([&] {
-    if (const auto allowNull = node.GetAttribute("AllowNull", buffer)) {
-      column.mandatory = IsMandatoryFlag(*allowNull);
-    }
-  });
-  return column;
-}
-
-// The stop test of one cell: true when the block ends here. A mandatory column with an empty
-// "Value" ends it; so does a test that cannot be made at all (the column has no "AllowNull" or
-// no attributes, the cell was never created). A mandatory cell without "Value" is undecided and
-// does not end the block, so a failed reading still yields its row.
-bool EndsBlock(const Column& column, const xml::Element& prop, std::string& buffer) {
+// The stop test of one cell (EndsBlock) on the cell's "Value"; a value that cannot be read
+// counts as none.
+bool CellEndsBlock(const Column& column, const xml::Element& prop, std::string& buffer) {
   if (!column.mandatory) return true;
   bool ends = true;
-  TolerantStep([&] {
-    const auto value = prop.GetAttribute("Value", buffer);
-    ends = *column.mandatory && value && value->empty();
-  });
+  TolerantStep([&] { ends = EndsBlock(column, prop.GetAttribute("Value", buffer)); });
   return ends;
 }
 
@@ -100,12 +62,7 @@ void PickDetailBar(picker::PickerState& state, xml::Element& xmlDetailPropEle,
     TolerantStep([&] { item = state.ResultDoc().CreateElement("Item"); });
 
     for (const Column& column : columns) {
-      if (column.left) point1.x = cx - *column.left;
-      point1.y = cy + rowHeight * r;
-      point1.z = 0.0;
-      if (column.right) point2.x = cx - *column.right;
-      point2.y = cy + (r - 1.0) * rowHeight;
-      point2.z = 0.0;
+      MoveToCell(column, cx, cy, rowHeight, r, point1, point2);
 
       xml::Element prop;
       TolerantStep([&] { prop = state.ResultDoc().CreateElement("Prop"); });
@@ -117,7 +74,7 @@ void PickDetailBar(picker::PickerState& state, xml::Element& xmlDetailPropEle,
         }
       });
       // Neither this cell nor its row is appended; the rows before stay.
-      if (EndsBlock(column, prop, buffer)) return;
+      if (CellEndsBlock(column, prop, buffer)) return;
       TolerantStep([&] { item.AppendChild(prop); });
     }
 

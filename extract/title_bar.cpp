@@ -45,6 +45,22 @@ double NumberAttribute(const xml::Node& property, std::int16_t index, const char
   return ToDouble(text, what);
 }
 
+}  // namespace
+
+PropertyWindow WindowOfProperty(const xml::Node& property, std::int16_t index,
+                                const Point& cornerPoint, std::string& buffer) {
+  // Every child node is a property, comments included; one without attributes fails here.
+  const double left = NumberAttribute(property, index, "Left", buffer);
+  const double top = NumberAttribute(property, index, "Top", buffer);
+  const double right = NumberAttribute(property, index, "Right", buffer);
+  const double bottom = NumberAttribute(property, index, "Bottom", buffer);
+  // The window lies in the drawing's plane whatever the corner's z.
+  return {{cornerPoint.x - left, cornerPoint.y + top, 0.0},
+          {cornerPoint.x - right, cornerPoint.y + bottom, 0.0}};
+}
+
+namespace {
+
 // PickProp for a property node already found; `index` names it in descriptions.
 xml::Element PickPropAt(picker::PickerState& state, const xml::Node& property, std::int16_t index,
                         const Point& cornerPoint) {
@@ -54,20 +70,13 @@ xml::Element PickPropAt(picker::PickerState& state, const xml::Node& property, s
       throw SystemError(SystemError::Kind::kSubscriptOutOfRange,
                         "the title bar has no property at position " + std::to_string(index));
     }
-    // Every child node is a property, comments included; one without attributes fails here.
     std::string buffer;
-    const double left = NumberAttribute(property, index, "Left", buffer);
-    const double top = NumberAttribute(property, index, "Top", buffer);
-    const double right = NumberAttribute(property, index, "Right", buffer);
-    const double bottom = NumberAttribute(property, index, "Bottom", buffer);
-    // The window lies in the drawing's plane whatever the corner's z.
-    const Point point1{cornerPoint.x - left, cornerPoint.y + top, 0.0};
-    const Point point2{cornerPoint.x - right, cornerPoint.y + bottom, 0.0};
+    const PropertyWindow window = WindowOfProperty(property, index, cornerPoint, buffer);
 
     prop = state.ResultDoc().CreateElement("Prop");
     prop.SetAttribute("Name", TextAttribute(property, index, "Name", buffer));
     prop.SetAttribute("Title", TextAttribute(property, index, "Title", buffer));
-    prop.SetAttribute("Value", GetTextInWindow(state, point1, point2));
+    prop.SetAttribute("Value", GetTextInWindow(state, window.point1, window.point2));
   } catch (const Failure&) {
     state.RecordCurrentFailure();
   }

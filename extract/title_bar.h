@@ -3,12 +3,26 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/point.h"
 #include "picker_state/picker_state.h"
 #include "xml/document.h"
 
 namespace korvelin::extract {
+
+// The window of a title-bar property: its "Left", "Top", "Right" and "Bottom" measured from the
+// frame's corner point, in the drawing's plane.
+struct PropertyWindow {
+  Point point1;
+  Point point2;
+};
+
+// The window of the property node at `index` (which names it in descriptions), `buffer` holding
+// an attribute while it is read. Throws XmlError for a node without attributes and
+// SystemError for a number that is missing, not a number or out of range.
+PropertyWindow WindowOfProperty(const xml::Node& property, std::int16_t index,
+                                const Point& cornerPoint, std::string& buffer);
 
 // The "Prop" element (not attached) for the child node at `index` of the title bar's "Props"
 // configuration element. Records every failure; returns nothing when it failed before creating

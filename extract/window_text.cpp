@@ -1,8 +1,11 @@
 #include "extract/window_text.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "core/failure.h"
 #include "host/acad_objects.h"
@@ -58,9 +61,42 @@ void AppendUnlessContained(std::string& collected, const std::string& piece) {
   if (collected.find(piece) == std::string::npos) collected += piece;
 }
 
+void AppendText(std::string& collected, const std::string& textString) {
+  AppendUnlessContained(collected, textString + std::string(kSingleLineSeparator));
+}
+
+void AppendMText(std::string& collected, const std::string& textString) {
+  AppendUnlessContained(collected, CutFormatGroup(textString) + std::string(kMultiLineSeparator));
+}
+
+// The collected text without the separator its last piece brought.
+void DropLastSeparator(std::string& collected) {
+  if (EndsWith(collected, kSingleLineSeparator)) {
+    collected.resize(collected.size() - kSingleLineSeparator.size());
+  }
+  if (EndsWith(collected, kMultiLineSeparator)) {
+    collected.resize(collected.size() - kMultiLineSeparator.size());
+  }
+}
+
+// The entity counter is a 16-bit integer: its last value, count - 1, must fit, and so must the
+// step past it that ends the loop.
+void RequireCountable(std::size_t count) {
+  if (count > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
+    throw SystemError(SystemError::Kind::kOverflow,
+                      "the window holds " + std::to_string(count) +
+                          " entities, more than the 16-bit entity counter can count");
+  }
+}
+
 }  // namespace
 
 std::string GetTextInWindow(picker::PickerState& state, const Point& point1, const Point& point2) {
+  if (state.windowTexts != nullptr) {
+    if (std::optional<std::string> text = state.windowTexts->TextIn(point1, point2)) {
+      return std::move(*text);
+    }
+  }
   const auto set = picker::EnsureSelectionSet(state, kWindowSelectionSet);
   if (!set) {
     throw SystemError(
@@ -73,32 +109,34 @@ std::string GetTextInWindow(picker::PickerState& state, const Point& point1, con
 
   std::string collected;
   const int count = set->Count();
-  // The entity counter is a 16-bit integer: its last value, count - 1, must fit, and so must the
-  // step past it that ends the loop.
-  if (count > std::numeric_limits<std::int16_t>::max()) {
-    throw SystemError(SystemError::Kind::kOverflow,
-                      "the window holds " + std::to_string(count) +
-                          " entities, more than the 16-bit entity counter can count");
-  }
+  RequireCountable(static_cast<std::size_t>(std::max(count, 0)));
   for (std::int16_t i = 0; i < count; ++i) {
     // Each test and each read goes through the set again, as the host's collection is the one
     // source of truth for its members.
     if (set->Item(i)->ObjectName() == "AcDbText") {
-      AppendUnlessContained(collected,
-                            set->Item(i)->TextString() + std::string(kSingleLineSeparator));
+      AppendText(collected, set->Item(i)->TextString());
     } else if (set->Item(i)->ObjectName() == "AcDbMText") {
-      AppendUnlessContained(
-          collected, CutFormatGroup(set->Item(i)->TextString()) + std::string(kMultiLineSeparator));
+      AppendMText(collected, set->Item(i)->TextString());
     }
   }
-
-  if (EndsWith(collected, kSingleLineSeparator)) {
-    collected.resize(collected.size() - kSingleLineSeparator.size());
-  }
-  if (EndsWith(collected, kMultiLineSeparator)) {
-    collected.resize(collected.size() - kMultiLineSeparator.size());
-  }
+  DropLastSeparator(collected);
   LetPendingMessagesRun();
+  return collected;
+}
+
+std::string ReadTextInWindow(const host::WindowReading& reading, const Point& point1,
+                             const Point& point2, std::vector<host::WindowMember>& members) {
+  reading.Members(point1, point2, members);
+  RequireCountable(members.size());
+  std::string collected;
+  for (const host::WindowMember& member : members) {
+    if (member.objectName == "AcDbText") {
+      AppendText(collected, member.text.value_or(std::string()));
+    } else if (member.objectName == "AcDbMText") {
+      AppendMText(collected, member.text.value_or(std::string()));
+    }
+  }
+  DropLastSeparator(collected);
   return collected;
 }
 

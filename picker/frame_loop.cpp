@@ -2,6 +2,7 @@
 // in the result for each configured frame.
 #include "core/failure.h"
 #include "picker/picker.h"
+#include "picker/window_prefetch.h"
 #include "picker_state/selection_sets.h"
 
 namespace korvelin::picker {
@@ -19,6 +20,20 @@ std::string NamingAttribute(const xml::Element& xmlFrameEle, const char* name) {
   return std::move(*value);
 }
 
+// The frame's windows read ahead, for the window readings of its scan only.
+class ScopedWindowTexts {
+ public:
+  ScopedWindowTexts(PickerState& state, WindowTextSource* texts) : state_(state) {
+    state_.windowTexts = texts;
+  }
+  ~ScopedWindowTexts() { state_.windowTexts = nullptr; }
+  ScopedWindowTexts(const ScopedWindowTexts&) = delete;
+  ScopedWindowTexts& operator=(const ScopedWindowTexts&) = delete;
+
+ private:
+  PickerState& state_;
+};
+
 }  // namespace
 
 void Picker::ScanFrames(bool IsPick, bool IsSign, bool IsSplit) {
@@ -26,6 +41,7 @@ void Picker::ScanFrames(bool IsPick, bool IsSign, bool IsSplit) {
     const auto frames = GetSelectionSet(state_, kFrameSelectionSet);
     // Taken once: entities the scan adds to the drawing never join the loop.
     const std::int32_t count = frames->Count();
+    WindowPrefetch prefetch(state_, frames, count, IsPick, IsSign, IsSplit);
     state_.events.OnBeginScan(count);
     for (std::int32_t i = 0; i < count; ++i) {
       const auto entity = frames->Item(i);
@@ -44,6 +60,7 @@ void Picker::ScanFrames(bool IsPick, bool IsSign, bool IsSplit) {
           const xml::Element titleBarEle =
               state_.pickCfg->GetTitleBar(NamingAttribute(frameEle, "TitleBar"));
           PickerInterface& self = *this;
+          ScopedWindowTexts readAhead(state_, prefetch.ForFrame(i));
           const xml::Element frame = self.ScanFrame(entity, frameEle, templateEle, titleBarEle,
                                                     state_.xmlSignEle, IsPick, IsSign, IsSplit);
           // A frame that yielded nothing ends the scan here, with the append's description.

@@ -20,6 +20,13 @@ class EventSource {
   // Disconnects the sink the cookie stands for. Throws SystemError for an unknown cookie.
   void Unadvise(int cookie);
   std::size_t SinkCount() const { return sinks_.size(); }
+  // Whether every connected sink only observes (PickerEvents::OnlyObserves); true for none.
+  bool OnlyObserversConnected() const {
+    for (const auto& [cookie, sink] : sinks_) {
+      if (!sink->OnlyObserves()) return false;
+    }
+    return true;
+  }
 
   void OnBeginScan(std::int32_t count) { Raise(&PickerEvents::OnBeginScan, count); }
   void OnScan(std::int32_t count, std::int32_t point) {

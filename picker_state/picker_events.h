@@ -35,6 +35,12 @@ class PickerEvents {
   virtual void OnEndSign() {}
   virtual void OnBeginSplit(const std::string& /*fielName*/) {}
   virtual void OnEndSplit() {}
+
+  // Not an event: whether the handlers only look on. A sink that says so changes neither the
+  // drawing nor the picker from its handlers and lets no other code run there. Only when every
+  // connected sink says so may a run read the windows of its frames ahead of their events
+  // (picker/window_prefetch.h); a client's sink says no, the default.
+  virtual bool OnlyObserves() const { return false; }
 };
 
 }  // namespace korvelin::picker

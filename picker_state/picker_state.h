@@ -14,6 +14,7 @@
 #include "config/pick_config.h"
 #include "host/acad_objects.h"
 #include "picker_state/event_source.h"
+#include "picker_state/window_text_source.h"
 #include "xml/document.h"
 
 namespace korvelin::picker {
@@ -30,6 +31,9 @@ struct PickerState {
   std::string ErrDescription;
 
   EventSource events;
+  // Asked first by every window reading (extract/window_text.h); nothing, except while a frame
+  // whose windows were read ahead is scanned.
+  WindowTextSource* windowTexts = nullptr;
 
   // Records a failure by the error convention.
   void RecordFailure(const std::string& description);

@@ -27,6 +27,9 @@ class Platform {
   // Lets the thread process the window messages waiting for it. Where the platform has no
   // message queue this does nothing; it stays the one named place a queue would be pumped.
   virtual void ProcessPendingMessages() = 0;
+  // Whether ProcessPendingMessages may run other code (a client's call, a handler) on this
+  // thread: false only where the platform has no message queue at all.
+  virtual bool HasMessageQueue() const = 0;
 
   virtual void SleepMilliseconds(int milliseconds) = 0;
 

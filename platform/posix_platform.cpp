@@ -22,6 +22,7 @@ std::string ExecutablePath() {
 class PosixPlatform final : public Platform {
  public:
   void ProcessPendingMessages() override {}
+  bool HasMessageQueue() const override { return false; }
 
   void SleepMilliseconds(int milliseconds) override {
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

@@ -14,6 +14,7 @@ class WindowsPlatform final : public Platform {
  public:
   // Dispatches what waits in the thread's queue, as a scripting client's message loop would, so
   // that the client and the host can call in while a run waits.
+  bool HasMessageQueue() const override { return true; }
   void ProcessPendingMessages() override {
     MSG message;
     // Bounded, so that a queue that refills as fast as it drains cannot hold the run.

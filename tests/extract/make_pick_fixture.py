@@ -10,6 +10,11 @@ Two frames, each a block reference on the frame layer named by its first hyperli
 - "F2" at (400, 0), the same size, whose parts-list template has no mandatory column: its block
   never ends and the frame fails at the cell limit.
 pick_config.xml beside this script describes both.
+
+And frames.dxf, for reading the windows of many frames ahead: seven "F1" frames 400 apart, each
+with the texts of F1 above numbered by its frame, a text on a frozen layer in the title bar of
+the third, a block reference named "X9" (no configured frame) after the fourth, and an "F2" frame
+last, which ends the scan.
 """
 import os
 import sys
@@ -23,9 +28,44 @@ def text(msp, value, x, y):
     msp.add_text(value, dxfattribs={"height": 3.0}).set_placement((x, y))
 
 
+def frame_texts(msp, x, number):
+    """F1's title bar and parts list for a frame whose corner lies at (x + 300, 0)."""
+    text(msp, f"D-{number}", x + 245, 4)
+    msp.add_mtext(f"{{\\fArial|b0|i0;Shaft {number}}}", dxfattribs={
+        "insert": (x + 185, 27), "char_height": 3.0, "width": 40, "attachment_point": 1})
+    text(msp, "steel", x + 185, 15)
+    for row in range(number % 3 + 1):
+        text(msp, str(row + 1), x + 162, 42 + 7 * row)
+        text(msp, f"Part {number}.{row + 1}", x + 175, 42 + 7 * row)
+    text(msp, "9", x + 12, 42)
+    text(msp, "Washer", x + 25, 42)
+
+
+def frames_drawing(folder):
+    doc = ezdxf.new("R2013")
+    doc.layers.add(FRAME_LAYER)
+    doc.layers.add("FROZEN").freeze()
+    msp = doc.modelspace()
+    block = doc.blocks.new(name="FRAME")
+    block.add_lwpolyline([(0, 0), (300, 0), (300, 200), (0, 200)], close=True)
+    for number in range(7):
+        x = 400 * number
+        msp.add_blockref("FRAME", (x, 0), dxfattribs={"layer": FRAME_LAYER}).set_hyperlink("F1")
+        frame_texts(msp, x, number)
+        if number == 2:
+            msp.add_text("hidden", dxfattribs={"height": 3.0, "layer": "FROZEN"}).set_placement(
+                (x + 250, 4))
+        if number == 3:
+            msp.add_blockref("FRAME", (x, 500), dxfattribs={"layer": FRAME_LAYER}).set_hyperlink(
+                "X9")
+    msp.add_blockref("FRAME", (2800, 0), dxfattribs={"layer": FRAME_LAYER}).set_hyperlink("F2")
+    doc.saveas(os.path.join(folder, "frames.dxf"))
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     os.makedirs(folder, exist_ok=True)
+    frames_drawing(folder)
     doc = ezdxf.new("R2013")
     doc.layers.add(FRAME_LAYER)
     msp = doc.modelspace()

@@ -15,6 +15,9 @@ namespace korvelin::testing {
 class FakePlatform : public platform::Platform {
  public:
   void ProcessPendingMessages() override { events.push_back("messages"); }
+  // Stands for a platform whose queue may run code, as the messages it counts would, unless told.
+  bool HasMessageQueue() const override { return messageQueue; }
+  bool messageQueue = true;
   void SleepMilliseconds(int milliseconds) override {
     events.push_back("sleep " + std::to_string(milliseconds));
     if (onSleep) onSleep();

@@ -420,6 +420,35 @@ class Layers final : public host::AcadLayers {
   std::shared_ptr<DocState> doc_;
 };
 
+// The window selection of the model space, from any thread: it reads the scripted entities only.
+class WindowReading final : public host::WindowReading {
+ public:
+  explicit WindowReading(std::shared_ptr<DocState> doc) : doc_(std::move(doc)) {}
+  void Members(const Point& point1, const Point& point2,
+               std::vector<host::WindowMember>& members) const override {
+    doc_->drawing->concurrentReadings->fetch_add(1);
+    doc_->CheckOpen("WindowReading.Members");
+    members.clear();
+    const double x1 = std::min(point1.x, point2.x), x2 = std::max(point1.x, point2.x);
+    const double y1 = std::min(point1.y, point2.y), y2 = std::max(point1.y, point2.y);
+    for (const auto& entity : doc_->drawing->entities) {
+      if (entity->space != host::kModelSpace || entity->minX < x1 || entity->maxX > x2 ||
+          entity->minY < y1 || entity->maxY > y2) {
+        continue;
+      }
+      host::WindowMember& member = members.emplace_back();
+      member.objectName = entity->objectName;
+      if (member.objectName == "AcDbText" || member.objectName == "AcDbMText") {
+        if (!entity->text) throw HostError("Object doesn't support this property: TextString");
+        member.text = entity->text;
+      }
+    }
+  }
+
+ private:
+  std::shared_ptr<DocState> doc_;
+};
+
 class Document final : public host::AcadDocument {
  public:
   explicit Document(std::shared_ptr<DocState> doc) : doc_(std::move(doc)) {
@@ -480,6 +509,11 @@ class Document final : public host::AcadDocument {
   std::shared_ptr<host::AcadLayers> Layers() override {
     Checked("Document.Layers");
     return std::make_shared<testing::Layers>(doc_);
+  }
+  std::shared_ptr<const host::WindowReading> ConcurrentWindowReading() override {
+    if (!doc_->drawing->concurrentWindowReading) return nullptr;
+    Checked("Document.ConcurrentWindowReading");
+    return std::make_shared<WindowReading>(doc_);
   }
 
  private:

@@ -8,6 +8,7 @@
 // fail with a HostError by naming it in the fault plan. Single-threaded, like the real host.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -97,6 +98,10 @@ struct TestDrawing {
   bool open = false;
   bool saved = false;
   std::vector<std::string> selectionSetNames;  // sets present when the drawing opens
+  // Whether the document hands out a window reading for other threads; its readings are not in
+  // the call log (it is off the host's thread), only counted.
+  bool concurrentWindowReading = false;
+  std::shared_ptr<std::atomic<int>> concurrentReadings = std::make_shared<std::atomic<int>>(0);
 
   std::shared_ptr<TestEntity> Add(TestEntity entity);
 };

@@ -1,0 +1,161 @@
+#include "picker/window_prefetch.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "core/parallel_slices.h"
+#include "extract/frame_windows.h"
+#include "extract/window_text.h"
+#include "picker/frame_points.h"
+#include "picker/picker.h"
+#include "platform/platform.h"
+
+namespace korvelin::picker {
+namespace {
+
+// One window read ahead: its corners and its text, or nothing when the reading failed.
+struct ReadWindow {
+  Point point1;
+  Point point2;
+  std::optional<std::string> text;
+};
+
+// The scan's window readings of one frame: the next kept window when it is the one asked for.
+class WindowReplay final : public WindowTextSource {
+ public:
+  explicit WindowReplay(std::vector<ReadWindow>& windows) : windows_(windows) {}
+
+  std::optional<std::string> TextIn(const Point& point1, const Point& point2) override {
+    if (next_ >= windows_.size()) return std::nullopt;
+    ReadWindow& window = windows_[next_];
+    if (!(window.point1 == point1 && window.point2 == point2)) {
+      // The scan went another way than the worker: the rest of the frame is read as usual.
+      next_ = windows_.size();
+      return std::nullopt;
+    }
+    ++next_;
+    return std::move(window.text);
+  }
+
+ private:
+  std::vector<ReadWindow>& windows_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+struct WindowPrefetch::Frame {
+  xml::Element frameEle;
+  xml::Element templateEle;
+  xml::Element titleBarEle;
+  Point cornerPoint;
+  std::vector<ReadWindow> windows;
+  WindowReplay replay{windows};
+};
+
+WindowPrefetch::WindowPrefetch(PickerState& state, std::shared_ptr<host::AcadSelectionSet> frames,
+                               std::int32_t count, bool IsPick, bool IsSign, bool IsSplit)
+    : state_(state), frames_(std::move(frames)), count_(count) {
+  if (!IsPick || IsSign || IsSplit || count_ < kFramesReadAheadFrom || !frames_ ||
+      !state_.pickCfg || !state_.events.OnlyObserversConnected() ||
+      platform::Current().HasMessageQueue()) {
+    return;
+  }
+  try {
+    reading_ = state_.Doc().ConcurrentWindowReading();
+  } catch (...) {
+    // The scan meets whatever failed here itself.
+    reading_.reset();
+  }
+}
+
+WindowPrefetch::~WindowPrefetch() = default;
+
+WindowTextSource* WindowPrefetch::ForFrame(std::int32_t index) {
+  if (!reading_ || index < 0 || index >= count_) return nullptr;
+  // A handler may connect a sink of a client while the frames are scanned: from then on every
+  // window is read through the host.
+  if (!state_.events.OnlyObserversConnected()) {
+    reading_.reset();
+    batch_.clear();
+    return nullptr;
+  }
+  if (index < batchBegin_ || index >= batchEnd_) ReadBatch(index);
+  Frame* frame = batch_[static_cast<std::size_t>(index - batchBegin_)].get();
+  return frame != nullptr ? &frame->replay : nullptr;
+}
+
+void WindowPrefetch::ReadBatch(std::int32_t begin) {
+  batchBegin_ = begin;
+  batchEnd_ = begin + std::min(kFramesReadAheadPerBatch, count_ - begin);
+  batch_.clear();
+  batch_.resize(static_cast<std::size_t>(batchEnd_ - batchBegin_));
+
+  // On this thread, as the scan finds them: the configured frames, their configuration and
+  // their corner points. A frame that fails any of it is left to the scan.
+  std::vector<Frame*> read;
+  for (std::int32_t i = batchBegin_; i < batchEnd_; ++i) {
+    try {
+      const auto entity = frames_->Item(i);
+      if (!entity || entity->ObjectName() != kBlockReferenceType) continue;
+      const auto blockReference = std::dynamic_pointer_cast<host::AcadBlockReference>(entity);
+      if (!blockReference) continue;
+      auto frame = std::make_unique<Frame>();
+      frame->frameEle = state_.pickCfg->GetFrame(entity->Hyperlinks()->Item(0)->URL());
+      if (!frame->frameEle) continue;
+      const auto templateName = frame->frameEle.GetAttribute("DetailBarTemplate");
+      const auto titleBarName = frame->frameEle.GetAttribute("TitleBar");
+      if (!templateName || !titleBarName) continue;
+      frame->templateEle = state_.pickCfg->GetDetailBarTemplate(*templateName);
+      frame->titleBarEle = state_.pickCfg->GetTitleBar(*titleBarName);
+      frame->cornerPoint =
+          ComputeFramePoints(blockReference->InsertionPoint(), frame->frameEle, frame->titleBarEle)
+              .cornerPoint;
+      read.push_back(frame.get());
+      batch_[static_cast<std::size_t>(i - batchBegin_)] = std::move(frame);
+    } catch (...) {
+      // Left to the scan, which meets the failure itself.
+    }
+  }
+
+  const host::WindowReading& reading = *reading_;
+  try {
+    ReadFrames(reading, read);
+  } catch (...) {
+    // What was kept stands; the scan reads the rest itself.
+  }
+}
+
+// On the workers: each slice goes through its frames' title bars and detail bars as their picks
+// will (extract/frame_windows.h), keeping every window it reads, in order. What fails is kept as
+// not read; the scan then reads that window itself and meets the failure there.
+void WindowPrefetch::ReadFrames(const host::WindowReading& reading,
+                                const std::vector<Frame*>& read) {
+  ParallelSlices(read.size(), true, [&](std::size_t first, std::size_t last) {
+    std::vector<host::WindowMember> members;
+    for (std::size_t k = first; k < last; ++k) {
+      Frame& frame = *read[k];
+      auto readWindow = [&](const Point& point1,
+                            const Point& point2) -> std::optional<std::string> {
+        std::optional<std::string> text;
+        try {
+          text = extract::ReadTextInWindow(reading, point1, point2, members);
+        } catch (...) {
+          text.reset();
+        }
+        frame.windows.push_back({point1, point2, text});
+        return text;
+      };
+      try {
+        extract::ReadFrameWindows(frame.frameEle, frame.titleBarEle, frame.templateEle,
+                                  frame.cornerPoint, readWindow);
+      } catch (...) {
+        // The windows kept so far stand; the scan reads the rest itself.
+      }
+    }
+  });
+}
+
+}  // namespace korvelin::picker

@@ -1,0 +1,66 @@
+// Reading the windows of a scan's frames ahead, on worker threads.
+//
+// A frame's scan reads its title bar and detail bars window by window through the host's selection
+// set: some fifty readings a frame, one after another on the host's thread. When the host can
+// read windows on other threads (host/window_reading.h) and nothing but the scan can act while
+// it runs, the windows of a batch of frames are read first, side by side: for each frame a worker
+// goes through the frame's title bar and detail bars as the scan will, in a state of its own,
+// and keeps the text of every window it read, in order. The scan itself is unchanged; each of its
+// window readings takes the text kept for the frame when its window is exactly the next one kept,
+// and reads through the host otherwise, and then for the rest of the frame. What the scan
+// produces (the result, the events, the failures recorded) is what it produces without this.
+//
+// Nothing is read ahead unless all of these hold for the run: it picks and neither signs (which
+// adds to the drawing) nor splits; every connected sink only observes (PickerEvents::OnlyObserves),
+// so no handler changes the drawing between two readings; the platform has no message queue that
+// could run a client's call; the drawing hands out a WindowReading; and there are enough frames to
+// be worth it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/acad_objects.h"
+#include "picker_state/picker_state.h"
+
+namespace korvelin::picker {
+
+// Frames of fewer than this are scanned without reading ahead: starting the workers costs about
+// what the frames' readings take.
+inline constexpr std::int32_t kFramesReadAheadFrom = 4;
+// Frames read ahead at once: what is kept stays small, and the first frames' events come early.
+inline constexpr std::int32_t kFramesReadAheadPerBatch = 256;
+
+class WindowPrefetch {
+ public:
+  // For the frame loop over `frames` (`count` entities): reads nothing yet, and nothing at all
+  // when the run's switches, sinks, platform or host rule it out.
+  WindowPrefetch(PickerState& state, std::shared_ptr<host::AcadSelectionSet> frames,
+                 std::int32_t count, bool IsPick, bool IsSign, bool IsSplit);
+  ~WindowPrefetch();
+  WindowPrefetch(const WindowPrefetch&) = delete;
+  WindowPrefetch& operator=(const WindowPrefetch&) = delete;
+
+  // What was read ahead for the frame at `index` of the set, for the state's window texts while
+  // the frame is scanned: the batch holding it is read when it has not been. Nothing when the
+  // frame's windows were not read ahead (not a configured frame, or nothing is read ahead).
+  WindowTextSource* ForFrame(std::int32_t index);
+
+ private:
+  struct Frame;
+  void ReadBatch(std::int32_t begin);
+  static void ReadFrames(const host::WindowReading& reading, const std::vector<Frame*>& read);
+
+  PickerState& state_;
+  std::shared_ptr<host::AcadSelectionSet> frames_;
+  std::int32_t count_ = 0;
+  std::shared_ptr<const host::WindowReading> reading_;
+  std::int32_t batchBegin_ = 0;
+  std::int32_t batchEnd_ = 0;
+  // The frames of the current batch that were read, by position in the batch.
+  std::vector<std::unique_ptr<Frame>> batch_;
+};
+
+}  // namespace korvelin::picker
