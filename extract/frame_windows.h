@@ -24,7 +24,8 @@ using WindowReader = std::function<std::optional<std::string>(const Point&, cons
 
 // Reads, through `read` and in the pick's order, the windows of a frame configured by
 // `xmlFrameEle` with the title bar `xmlTitleBarEle` and the detail-bar template
-// `xmlDetailBarTemplateEle`, whose corner point is `cornerPoint`.
+// `xmlDetailBarTemplateEle`, whose corner point is `cornerPoint`. What `read` throws, other than
+// a Failure, ends the reading and passes through.
 void ReadFrameWindows(const xml::Element& xmlFrameEle, const xml::Element& xmlTitleBarEle,
                       const xml::Element& xmlDetailBarTemplateEle, const Point& cornerPoint,
                       const WindowReader& read);

@@ -15,6 +15,10 @@
 namespace korvelin::picker {
 namespace {
 
+// Ends a frame's reading ahead at kWindowsReadAheadPerFrame; not a Failure, so that it passes
+// through the reading of the frame's windows, which stops at the configuration's failures only.
+struct EnoughReadAhead {};
+
 // One window read ahead: its corners and its text, or nothing when the reading failed.
 struct ReadWindow {
   Point point1;
@@ -89,7 +93,8 @@ WindowTextSource* WindowPrefetch::ForFrame(std::int32_t index) {
 
 void WindowPrefetch::ReadBatch(std::int32_t begin) {
   batchBegin_ = begin;
-  batchEnd_ = begin + std::min(kFramesReadAheadPerBatch, count_ - begin);
+  batchEnd_ = begin + std::min(batchSize_, count_ - begin);
+  batchSize_ = std::min(batchSize_ * 2, kFramesReadAheadMost);
   batch_.clear();
   batch_.resize(static_cast<std::size_t>(batchEnd_ - batchBegin_));
 
@@ -139,6 +144,7 @@ void WindowPrefetch::ReadFrames(const host::WindowReading& reading,
       Frame& frame = *read[k];
       auto readWindow = [&](const Point& point1,
                             const Point& point2) -> std::optional<std::string> {
+        if (frame.windows.size() >= kWindowsReadAheadPerFrame) throw EnoughReadAhead();
         std::optional<std::string> text;
         try {
           text = extract::ReadTextInWindow(reading, point1, point2, members);
@@ -152,7 +158,8 @@ void WindowPrefetch::ReadFrames(const host::WindowReading& reading,
         extract::ReadFrameWindows(frame.frameEle, frame.titleBarEle, frame.templateEle,
                                   frame.cornerPoint, readWindow);
       } catch (...) {
-        // The windows kept so far stand; the scan reads the rest itself.
+        // The windows kept so far stand (EnoughReadAhead included); the scan reads the rest
+        // itself.
       }
     }
   });

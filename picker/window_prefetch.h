@@ -27,11 +27,19 @@
 
 namespace korvelin::picker {
 
-// Frames of fewer than this are scanned without reading ahead: starting the workers costs about
-// what the frames' readings take.
-inline constexpr std::int32_t kFramesReadAheadFrom = 4;
-// Frames read ahead at once: what is kept stays small, and the first frames' events come early.
-inline constexpr std::int32_t kFramesReadAheadPerBatch = 256;
+// Frame sets of fewer entities than this are scanned without reading ahead: a frame's readings
+// take some 50 microseconds, and starting the workers of a small drawing, which opened without
+// them, about a millisecond.
+inline constexpr std::int32_t kFramesReadAheadFrom = 16;
+// Frames read ahead at once: the first batch is small, so that its events come early and a scan
+// that fails at its first frames has read little for nothing; each batch after it is twice the
+// one before, up to the most, which keeps what is kept small.
+inline constexpr std::int32_t kFramesReadAheadFirst = 16;
+inline constexpr std::int32_t kFramesReadAheadMost = 256;
+// Windows read ahead for one frame at most: a parts list whose block never ends (the scan fails
+// it at the cell limit) reads its windows beyond these through the host, as the scan reaches
+// them, instead of keeping them all for every frame of a batch.
+inline constexpr std::size_t kWindowsReadAheadPerFrame = 1024;
 
 class WindowPrefetch {
  public:
@@ -59,6 +67,7 @@ class WindowPrefetch {
   std::shared_ptr<const host::WindowReading> reading_;
   std::int32_t batchBegin_ = 0;
   std::int32_t batchEnd_ = 0;
+  std::int32_t batchSize_ = kFramesReadAheadFirst;
   // The frames of the current batch that were read, by position in the batch.
   std::vector<std::unique_ptr<Frame>> batch_;
 };

@@ -21,7 +21,8 @@ const Point kCorner{400, 10, 5};
 // Title-bar properties measured from kCorner; "A-100" lies in the window of kNumber.
 constexpr const char* kNumber =
     "<P Name=\"No\" Title=\"Drawing no\" Left=\"60\" Right=\"20\" Top=\"30\" Bottom=\"5\"/>";
-constexpr const char* kUntitled = "<P Name=\"Rev\" Left=\"100\" Right=\"60\" Top=\"30\" Bottom=\"5\"/>";
+constexpr const char* kUntitled =
+    "<P Name=\"Rev\" Left=\"100\" Right=\"60\" Top=\"30\" Bottom=\"5\"/>";
 constexpr const char* kUnmeasurable =
     "<P Name=\"Date\" Title=\"Date\" Left=\"wide\" Right=\"60\" Top=\"30\" Bottom=\"5\"/>";
 // Detail-bar columns of a block at (0, 50) from kCorner, rows 7 high: "No" spans x 220..235 and
@@ -38,7 +39,7 @@ struct Case {
   std::string columns;
   std::string locations = "0,50";
   const char* failingCall = nullptr;  // fails every time it is made
-  std::string height = "7";            // the rows' height; none when empty
+  std::string height = "7";           // the rows' height; none when empty
 };
 
 class FrameWindowsTest : public ExtractTest {

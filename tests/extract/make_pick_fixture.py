@@ -11,7 +11,7 @@ Two frames, each a block reference on the frame layer named by its first hyperli
   never ends and the frame fails at the cell limit.
 pick_config.xml beside this script describes both.
 
-And frames.dxf, for reading the windows of many frames ahead: seven "F1" frames 400 apart, each
+And frames.dxf, for reading the windows of many frames ahead: 17 "F1" frames 400 apart, each
 with the texts of F1 above numbered by its frame, a text on a frozen layer in the title bar of
 the third, a block reference named "X9" (no configured frame) after the fourth, and an "F2" frame
 last, which ends the scan.
@@ -48,7 +48,7 @@ def frames_drawing(folder):
     msp = doc.modelspace()
     block = doc.blocks.new(name="FRAME")
     block.add_lwpolyline([(0, 0), (300, 0), (300, 200), (0, 200)], close=True)
-    for number in range(7):
+    for number in range(17):
         x = 400 * number
         msp.add_blockref("FRAME", (x, 0), dxfattribs={"layer": FRAME_LAYER}).set_hyperlink("F1")
         frame_texts(msp, x, number)
@@ -58,7 +58,8 @@ def frames_drawing(folder):
         if number == 3:
             msp.add_blockref("FRAME", (x, 500), dxfattribs={"layer": FRAME_LAYER}).set_hyperlink(
                 "X9")
-    msp.add_blockref("FRAME", (2800, 0), dxfattribs={"layer": FRAME_LAYER}).set_hyperlink("F2")
+    msp.add_blockref("FRAME", (400 * 17, 0), dxfattribs={"layer": FRAME_LAYER}).set_hyperlink(
+        "F2")
     doc.saveas(os.path.join(folder, "frames.dxf"))
 
 

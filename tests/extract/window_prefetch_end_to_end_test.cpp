@@ -44,11 +44,11 @@ TEST(WindowPrefetchEndToEnd, ManyFramesGiveWhatTheyGiveReadOneByOne) {
   fs::copy_file(KORVELIN_FRAMES_FIXTURE, work / "ahead.dxf", fs::copy_options::overwrite_existing);
   fs::copy_file(KORVELIN_FRAMES_FIXTURE, work / "alone.dxf", fs::copy_options::overwrite_existing);
 
-  const std::string command =
-      std::string("'") + KORVELIN_BINARY + "' run '" + (work / "ahead.dxf").string() +
-      "' --config '" + KORVELIN_PICK_CONFIG + "' --pick --events '" +
-      (work / "events.txt").string() + "' --output '" + (work / "result.xml").string() +
-      "' 2>/dev/null";
+  const std::string command = std::string("'") + KORVELIN_BINARY + "' run '" +
+                              (work / "ahead.dxf").string() + "' --config '" +
+                              KORVELIN_PICK_CONFIG + "' --pick --events '" +
+                              (work / "events.txt").string() + "' --output '" +
+                              (work / "result.xml").string() + "' 2>/dev/null";
   const int status = std::system(command.c_str());
   // The last frame's endless block is recorded as the run's failure.
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == cli::kExitRecordedFailure) << status;
@@ -67,11 +67,11 @@ TEST(WindowPrefetchEndToEnd, ManyFramesGiveWhatTheyGiveReadOneByOne) {
     alone = picker.GetResult();
   }
 
-  // Seven frames of F1 (the one after the fourth names no configured frame), then F2's failure.
-  EXPECT_EQ(ahead.DocumentElement().ChildCount(), 7u);
+  // 17 frames of F1 (the one after the fourth names no configured frame), then F2's failure.
+  EXPECT_EQ(ahead.DocumentElement().ChildCount(), 17u);
   EXPECT_EQ(ahead.Xml(), alone);
   EXPECT_EQ(SplitLines(ReadBytes(work / "events.txt")), SplitLines(aloneEvents.str()));
-  EXPECT_NE(alone.find("Part 6.1"), std::string::npos);
+  EXPECT_NE(alone.find("Part 16.1"), std::string::npos);
   EXPECT_EQ(alone.find("hidden"), std::string::npos);
   fs::remove_all(work);
 }

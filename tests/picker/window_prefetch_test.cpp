@@ -6,8 +6,10 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "extract/detail_bar.h"
 #include "picker/window_prefetch.h"
 #include "tests/picker/run_fixture.h"
 
@@ -49,6 +51,9 @@ class WindowPrefetchTest : public RunFixture {
     Drawing().concurrentWindowReading = true;
   }
 
+  // Enough frames to be read ahead.
+  static constexpr int kFrames = picker::kFramesReadAheadFrom + 2;
+
   // `frames` frames side by side, each with its drawing number and revision, rows numbered 1
   // and 2 with a part in row 1 and a multi-line note in row 2; in frame 3 the revision is a text
   // without a text string, so its reading fails.
@@ -84,8 +89,8 @@ class WindowPrefetchTest : public RunFixture {
     host_.Log().Clear();
     Drawing().concurrentReadings->store(0);
     Drawing();
-    const auto result = picker->Excute(kDrawingPath, WriteConfig("pick.xml", kConfig), true,
-                                       isSign, false, isSign ? "<Signs/>" : "");
+    const auto result = picker->Excute(kDrawingPath, WriteConfig("pick.xml", kConfig), true, isSign,
+                                       false, isSign ? "<Signs/>" : "");
     Outcome outcome;
     outcome.result = result ? result->Xml() : "";
     outcome.events = sink->events;
@@ -98,7 +103,7 @@ class WindowPrefetchTest : public RunFixture {
 };
 
 TEST_F(WindowPrefetchTest, ReadingAheadChangesNothingARunGives) {
-  AddFrames(6);
+  AddFrames(kFrames);
   const Outcome ahead = RunWith(std::make_shared<ObservingSink>());
   const Outcome alone = RunWith(std::make_shared<RecordingSink>());
   EXPECT_EQ(ahead.result, alone.result);
@@ -107,12 +112,12 @@ TEST_F(WindowPrefetchTest, ReadingAheadChangesNothingARunGives) {
   EXPECT_EQ(ahead.errDescription, alone.errDescription);
   // The failed revision is recorded, and the frames after it are read all the same.
   EXPECT_TRUE(alone.hasErr);
-  EXPECT_THAT(alone.result, ::testing::HasSubstr("bolt 5"));
+  EXPECT_THAT(alone.result, ::testing::HasSubstr("bolt " + std::to_string(kFrames - 1)));
   EXPECT_THAT(alone.result, ::testing::HasSubstr("Value=\"note\""));
   // Two title-bar windows and five cells (two rows, and the empty "No" of row 3) per frame.
-  EXPECT_EQ(alone.hostWindows, 6u * 7u);
+  EXPECT_EQ(alone.hostWindows, kFrames * 7u);
   EXPECT_EQ(alone.readAhead, 0);
-  EXPECT_EQ(ahead.readAhead, 6 * 7);
+  EXPECT_EQ(ahead.readAhead, kFrames * 7);
   // Only the window whose reading failed is read through the host, and fails there.
   EXPECT_EQ(ahead.hostWindows, 1u);
 }
@@ -120,17 +125,17 @@ TEST_F(WindowPrefetchTest, ReadingAheadChangesNothingARunGives) {
 TEST_F(WindowPrefetchTest, NothingIsReadAheadWhereAnythingElseCouldAct) {
   struct Case {
     const char* what;
-    int frames = 6;
+    int frames = kFrames;
     bool observing = true;
     bool messageQueue = false;
     bool reading = true;
     bool sign = false;
   };
   const std::vector<Case> cases = {
-      {"a client's sink", 6, false},
-      {"a message queue", 6, true, true},
-      {"a host that reads on its own thread only", 6, true, false, false},
-      {"signing", 6, true, false, true, true},
+      {"a client's sink", kFrames, false},
+      {"a message queue", kFrames, true, true},
+      {"a host that reads on its own thread only", kFrames, true, false, false},
+      {"signing", kFrames, true, false, true, true},
       {"too few frames", picker::kFramesReadAheadFrom - 1},
   };
   for (const Case& c : cases) {
@@ -146,9 +151,46 @@ TEST_F(WindowPrefetchTest, NothingIsReadAheadWhereAnythingElseCouldAct) {
   }
 }
 
+// A parts list that never ends is read ahead only so far; the scan reads the rest, up to the
+// cell limit that fails the frame, through the host.
+TEST_F(WindowPrefetchTest, EndlessBlockIsReadAheadOnlySoFar) {
+  const std::string endless = R"(<PickConfig>
+  <Frames>
+    <Frame Name="A3" Size="A3" TitleBar="TB" DetailBarTemplate="DT" Width="420" Height="297"
+           DetailBarLocation="0,50"/>
+  </Frames>
+  <TitleBars><TitleBar Name="TB"><Props/><Signs/></TitleBar></TitleBars>
+  <DetialBarTemplates><DetialBarTemplate Name="DT">
+    <Column Name="No" Title="No." left="180" Right="165" AllowNull="F"/>
+  </DetialBarTemplate></DetialBarTemplates>
+</PickConfig>)";
+  for (int f = 0; f < kFrames; ++f) {
+    Drawing().Add(Frame("A3", {1000.0 * f, 0, 0}));
+    // Rows without height: every row's cell holds it.
+    Drawing().Add(Text("1", 1000.0 * f + 250, 50, 1000.0 * f + 250, 50));
+  }
+  auto run = [&](const std::shared_ptr<RecordingSink>& sink) {
+    auto picker = std::make_unique<picker::Picker>();
+    picker->Advise(sink);
+    host_.Log().Clear();
+    const auto result =
+        picker->Excute(kDrawingPath, WriteConfig("pick.xml", endless), true, false, false, "");
+    return std::make_pair(result ? result->Xml() : "", picker->ErrDescription());
+  };
+  const auto alone = run(std::make_shared<RecordingSink>());
+  const std::size_t aloneWindows = host_.Log().Count("SelectionSet.Select(0,");
+  const auto ahead = run(std::make_shared<ObservingSink>());
+  EXPECT_EQ(ahead, alone);
+  EXPECT_THAT(alone.second, ::testing::HasSubstr("Limit reached"));
+  // Every row up to the limit and the first cell past it.
+  EXPECT_EQ(aloneWindows, static_cast<std::size_t>(extract::kMaxDetailCells) + 1);
+  EXPECT_EQ(host_.Log().Count("SelectionSet.Select(0,"),
+            aloneWindows - picker::kWindowsReadAheadPerFrame);
+}
+
 // A handler that connects a client's sink ends the reading ahead for the frames still to come.
 TEST_F(WindowPrefetchTest, ClientSinkConnectedDuringTheScanEndsTheReadingAhead) {
-  AddFrames(6);
+  AddFrames(kFrames);
   const Outcome alone = RunWith(std::make_shared<RecordingSink>());
   auto picker = std::make_unique<picker::Picker>();
   auto sink = std::make_shared<ObservingSink>();
@@ -158,12 +200,12 @@ TEST_F(WindowPrefetchTest, ClientSinkConnectedDuringTheScanEndsTheReadingAhead) 
   };
   picker->Advise(sink);
   host_.Log().Clear();
-  const auto result = picker->Excute(kDrawingPath, WriteConfig("pick.xml", kConfig), true, false,
-                                     false, "");
+  const auto result =
+      picker->Excute(kDrawingPath, WriteConfig("pick.xml", kConfig), true, false, false, "");
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(result->Xml(), alone.result);
-  // Frames 1 and 2 were read ahead; frames 3 to 6 through the host.
-  EXPECT_EQ(host_.Log().Count("SelectionSet.Select(0,"), 4u * 7u);
+  // Frames 1 and 2 were read ahead; the others through the host.
+  EXPECT_EQ(host_.Log().Count("SelectionSet.Select(0,"), (kFrames - 2u) * 7u);
 }
 
 }  // namespace
