@@ -4,11 +4,12 @@
 // set: some fifty readings a frame, one after another on the host's thread. When the host can
 // read windows on other threads (host/window_reading.h) and nothing but the scan can act while
 // it runs, the windows of a batch of frames are read first, side by side: for each frame a worker
-// goes through the frame's title bar and detail bars as the scan will, in a state of its own,
-// and keeps the text of every window it read, in order. The scan itself is unchanged; each of its
-// window readings takes the text kept for the frame when its window is exactly the next one kept,
-// and reads through the host otherwise, and then for the rest of the frame. What the scan
-// produces (the result, the events, the failures recorded) is what it produces without this.
+// goes through the frame's title bar and detail bars as the scan will (extract/frame_windows.h),
+// building nothing, and keeps the text of every window it read, in order. The scan itself is
+// unchanged; each of its window readings takes the text kept for the frame when its window is
+// exactly the next one kept, and reads through the host otherwise, and then for the rest of the
+// frame. What the scan produces (the result, the events, the failures recorded) is what it
+// produces without this.
 //
 // Nothing is read ahead unless all of these hold for the run: it picks and neither signs (which
 // adds to the drawing) nor splits; every connected sink only observes (PickerEvents::OnlyObserves),
