@@ -19,6 +19,13 @@ namespace {
 using host::HostError;
 using Shared = TestHost::Shared;
 
+// Whether the entity's box lies inside the window between the two corners, edges included.
+bool InWindow(const TestEntity& entity, const Point& point1, const Point& point2) {
+  const double x1 = std::min(point1.x, point2.x), x2 = std::max(point1.x, point2.x);
+  const double y1 = std::min(point1.y, point2.y), y2 = std::max(point1.y, point2.y);
+  return entity.minX >= x1 && entity.maxX <= x2 && entity.minY >= y1 && entity.maxY <= y2;
+}
+
 std::string P(const Point& p) {
   return "(" + FormatDouble(p.x) + "," + FormatDouble(p.y) + "," + FormatDouble(p.z) + ")";
 }
@@ -205,10 +212,7 @@ class SelectionSet final : public host::AcadSelectionSet {
           }
         }
       } else if (mode == host::kSelectWindow && point1 && point2) {
-        const double x1 = std::min(point1->x, point2->x), x2 = std::max(point1->x, point2->x);
-        const double y1 = std::min(point1->y, point2->y), y2 = std::max(point1->y, point2->y);
-        take = entity->space == drawing.activeSpace && entity->minX >= x1 && entity->maxX <= x2 &&
-               entity->minY >= y1 && entity->maxY <= y2;
+        take = entity->space == drawing.activeSpace && InWindow(*entity, *point1, *point2);
       } else {
         throw HostError("SelectionSet.Select: unsupported mode " + std::to_string(mode));
       }
@@ -429,13 +433,8 @@ class WindowReading final : public host::WindowReading {
     doc_->drawing->concurrentReadings->fetch_add(1);
     doc_->CheckOpen("WindowReading.Members");
     members.clear();
-    const double x1 = std::min(point1.x, point2.x), x2 = std::max(point1.x, point2.x);
-    const double y1 = std::min(point1.y, point2.y), y2 = std::max(point1.y, point2.y);
     for (const auto& entity : doc_->drawing->entities) {
-      if (entity->space != host::kModelSpace || entity->minX < x1 || entity->maxX > x2 ||
-          entity->minY < y1 || entity->maxY > y2) {
-        continue;
-      }
+      if (entity->space != host::kModelSpace || !InWindow(*entity, point1, point2)) continue;
       host::WindowMember& member = members.emplace_back();
       member.objectName = entity->objectName;
       if (member.objectName == "AcDbText" || member.objectName == "AcDbMText") {
