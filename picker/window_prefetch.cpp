@@ -26,37 +26,29 @@ struct ReadWindow {
   std::optional<std::string> text;
 };
 
-// The scan's window readings of one frame: the next kept window when it is the one asked for.
-class WindowReplay final : public WindowTextSource {
- public:
-  explicit WindowReplay(std::vector<ReadWindow>& windows) : windows_(windows) {}
+}  // namespace
 
+// One frame of a batch: its configuration and corner point, the windows read ahead for it, and,
+// for the scan's window readings, the next kept window when it is the one asked for.
+struct WindowPrefetch::Frame final : WindowTextSource {
   std::optional<std::string> TextIn(const Point& point1, const Point& point2) override {
-    if (next_ >= windows_.size()) return std::nullopt;
-    ReadWindow& window = windows_[next_];
+    if (next >= windows.size()) return std::nullopt;
+    ReadWindow& window = windows[next];
     if (!(window.point1 == point1 && window.point2 == point2)) {
       // The scan went another way than the worker: the rest of the frame is read as usual.
-      next_ = windows_.size();
+      next = windows.size();
       return std::nullopt;
     }
-    ++next_;
+    ++next;
     return std::move(window.text);
   }
 
- private:
-  std::vector<ReadWindow>& windows_;
-  std::size_t next_ = 0;
-};
-
-}  // namespace
-
-struct WindowPrefetch::Frame {
   xml::Element frameEle;
   xml::Element templateEle;
   xml::Element titleBarEle;
   Point cornerPoint;
   std::vector<ReadWindow> windows;
-  WindowReplay replay{windows};
+  std::size_t next = 0;
 };
 
 WindowPrefetch::WindowPrefetch(PickerState& state, std::shared_ptr<host::AcadSelectionSet> frames,
@@ -87,8 +79,7 @@ WindowTextSource* WindowPrefetch::ForFrame(std::int32_t index) {
     return nullptr;
   }
   if (index < batchBegin_ || index >= batchEnd_) ReadBatch(index);
-  Frame* frame = batch_[static_cast<std::size_t>(index - batchBegin_)].get();
-  return frame != nullptr ? &frame->replay : nullptr;
+  return batch_[static_cast<std::size_t>(index - batchBegin_)].get();
 }
 
 void WindowPrefetch::ReadBatch(std::int32_t begin) {
