@@ -1,6 +1,5 @@
 // Where a window reading may find its text before it asks the drawing: the texts of a frame's
-// windows read ahead of its scan (picker/window_prefetch.h), or the reading of a frame's windows
-// off the host's thread.
+// windows read ahead of its scan (picker/window_prefetch.h).
 #pragma once
 
 #include <optional>

@@ -14,7 +14,6 @@ class WindowsPlatform final : public Platform {
  public:
   // Dispatches what waits in the thread's queue, as a scripting client's message loop would, so
   // that the client and the host can call in while a run waits.
-  bool HasMessageQueue() const override { return true; }
   void ProcessPendingMessages() override {
     MSG message;
     // Bounded, so that a queue that refills as fast as it drains cannot hold the run.
@@ -23,6 +22,8 @@ class WindowsPlatform final : public Platform {
       ::DispatchMessageW(&message);
     }
   }
+  // The client's calls come in through the queue.
+  bool HasMessageQueue() const override { return true; }
 
   void SleepMilliseconds(int milliseconds) override {
     if (milliseconds > 0) ::Sleep(static_cast<DWORD>(milliseconds));
