@@ -40,8 +40,7 @@ inline constexpr unsigned kSlicesPerCrewThread = 4;
 // is one slice, run on the calling thread.
 template <typename Work>
 void ParallelSlices(std::size_t count, bool concurrent, Work&& work) {
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned threads = concurrent ? std::min(hardware, kMaxSliceThreads) : 1u;
+  const unsigned threads = concurrent ? std::min(ProcessorCount(), kMaxSliceThreads) : 1u;
   if (threads <= 1 || count < 2) {
     work(std::size_t{0}, count);
     return;

@@ -17,6 +17,11 @@ thread_local WorkerCrew* current = nullptr;
 
 WorkerCrew* WorkerCrew::Current() { return current; }
 
+unsigned ProcessorCount() {
+  static const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+  return count;
+}
+
 WorkerCrew::~WorkerCrew() {
   Dismiss();
   threads_.clear();  // joins
@@ -98,8 +103,7 @@ void WorkerCrew::Run(std::size_t slots, const std::function<void(std::size_t)>& 
 
 WorkerCrewScope::WorkerCrewScope() {
   if (current != nullptr) return;
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  crew_ = std::make_unique<WorkerCrew>(std::min(hardware, kMaxSliceThreads) - 1);
+  crew_ = std::make_unique<WorkerCrew>(std::min(ProcessorCount(), kMaxSliceThreads) - 1);
   current = crew_.get();
 }
 

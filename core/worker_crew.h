@@ -20,6 +20,10 @@
 
 namespace korvelin {
 
+// The processors the system offers this process, at least 1, asked once: the system reads it
+// from a file each time, and every parallel step wants it.
+unsigned ProcessorCount();
+
 class WorkerCrew {
  public:
   // A crew of at most `workers` threads besides the caller, none started yet.
