@@ -30,6 +30,8 @@ standin_start() {
 standin_stop() {
   local exe=$1
   [ -n "$standin_pid" ] || return 0
+  # A host that has to be ended leaves no status, whatever an earlier host left here.
+  standin_status=
   local said
   said=$(timeout 20 wine "$exe" /quit 2>&1) || said="$said (exit status $?)"
   for _ in $(seq 1 200); do
