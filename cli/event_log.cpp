@@ -36,38 +36,38 @@ void EventLog::FinishProgress() {
 }
 
 void EventLog::OnBeginScan(std::int32_t count) {
-  Write("OnBeginScan", {std::to_string(count)});
+  if (events_) Write("OnBeginScan", {std::to_string(count)});
   Progress(0, count);
 }
 
 void EventLog::OnScan(std::int32_t count, std::int32_t point) {
-  Write("OnScan", {std::to_string(count), std::to_string(point)});
+  if (events_) Write("OnScan", {std::to_string(count), std::to_string(point)});
   Progress(point, count);
 }
 
 void EventLog::OnEndScan() {
-  Write("OnEndScan", {});
+  if (events_) Write("OnEndScan", {});
   FinishProgress();
 }
 
-void EventLog::OnBeginPick(std::int32_t count) { Write("OnBeginPick", {std::to_string(count)}); }
-
-void EventLog::OnPick(std::int32_t count, std::int32_t point) {
-  Write("OnPick", {std::to_string(count), std::to_string(point)});
+void EventLog::OnBeginPick(std::int32_t count) {
+  if (events_) Write("OnBeginPick", {std::to_string(count)});
 }
 
-// The properties' text is made only for an event file: without one it would be the largest
-// cost of the events of a run.
+void EventLog::OnPick(std::int32_t count, std::int32_t point) {
+  if (events_) Write("OnPick", {std::to_string(count), std::to_string(point)});
+}
+
 void EventLog::OnEndPick(const xml::Element& props) {
   if (events_) Write("OnEndPick", {ElementText(props)});
 }
 
 void EventLog::OnBeginPickDetail(std::int32_t count) {
-  Write("OnBeginPickDetail", {std::to_string(count)});
+  if (events_) Write("OnBeginPickDetail", {std::to_string(count)});
 }
 
 void EventLog::OnPickDetail(std::int32_t count, std::int32_t point) {
-  Write("OnPickDetail", {std::to_string(count), std::to_string(point)});
+  if (events_) Write("OnPickDetail", {std::to_string(count), std::to_string(point)});
 }
 
 void EventLog::OnEndPickDetail(const xml::Element& props) {
@@ -76,16 +76,18 @@ void EventLog::OnEndPickDetail(const xml::Element& props) {
 
 void EventLog::OnBeginSign(std::int32_t count, std::string& newSignString) {
   if (signString_) newSignString = *signString_;
-  Write("OnBeginSign", {std::to_string(count), newSignString});
+  if (events_) Write("OnBeginSign", {std::to_string(count), newSignString});
 }
 
 void EventLog::OnSign(std::int32_t count, std::int32_t point) {
-  Write("OnSign", {std::to_string(count), std::to_string(point)});
+  if (events_) Write("OnSign", {std::to_string(count), std::to_string(point)});
 }
 
 void EventLog::OnEndSign() { Write("OnEndSign", {}); }
 
-void EventLog::OnBeginSplit(const std::string& fielName) { Write("OnBeginSplit", {fielName}); }
+void EventLog::OnBeginSplit(const std::string& fielName) {
+  if (events_) Write("OnBeginSplit", {fielName});
+}
 
 void EventLog::OnEndSplit() { Write("OnEndSplit", {}); }
 

@@ -43,6 +43,8 @@ class EventLog : public picker::PickerEvents {
   void FinishProgress();
 
  private:
+  // One line to the event file, if there is one. The handlers test for the file before they
+  // make the arguments' texts, so that a run without one spends nothing on them.
   void Write(const char* name, const std::vector<std::string>& arguments);
   void Progress(std::int32_t scanned, std::int32_t count);
 

@@ -55,7 +55,13 @@ class EventSource {
  private:
   template <typename... Params, typename... Args>
   void Raise(void (PickerEvents::*event)(Params...), Args&&... args) {
-    // A copy, so that a handler may connect or disconnect sinks while the event is raised.
+    // A copy, so that a handler may connect or disconnect sinks while the event is raised. With
+    // one sink, as in most runs, the copy is that sink alone, which costs no allocation.
+    if (sinks_.size() == 1) {
+      const std::shared_ptr<PickerEvents> sink = sinks_.front().second;
+      ((*sink).*event)(args...);
+      return;
+    }
     const auto sinks = sinks_;
     for (const auto& [cookie, sink] : sinks) ((*sink).*event)(args...);
   }
