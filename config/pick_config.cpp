@@ -1,5 +1,7 @@
 #include "config/pick_config.h"
 
+#include <string>
+
 #include "core/failure.h"
 
 namespace korvelin::config {
@@ -24,11 +26,14 @@ xml::Element PickConfig::Find(const char* listName, const char* elementName,
   // character in it stands for itself.
   const xml::Element root = xmlCfgDoc_->DocumentElement();
   if (!root || root.Name() != "PickConfig") return {};
-  for (const xml::Node& list : root.ChildNodes()) {
+  // Every frame of a run looks up its configuration, so the walk goes from node to node rather
+  // than listing each level's children first.
+  std::string buffer;
+  for (xml::Node list = root.FirstChild(); list; list = list.NextSibling()) {
     if (!list.IsElement() || list.Name() != listName) continue;
-    for (const xml::Node& element : list.ChildNodes()) {
+    for (xml::Node element = list.FirstChild(); element; element = element.NextSibling()) {
       if (!element.IsElement() || element.Name() != elementName) continue;
-      const auto value = element.GetAttribute("Name");
+      const auto value = element.GetAttribute("Name", buffer);
       if (value && *value == name) return element;
     }
   }

@@ -312,6 +312,24 @@ Node Node::ChildAt(std::size_t index) const {
   return Node();
 }
 
+Node Node::FirstChild() const {
+  for (xmlNodePtr child = Native(*this)->children; child != nullptr; child = child->next) {
+    if (IsListed(child)) return Wrap(*this, child);
+  }
+  return Node();
+}
+
+Node Node::NextSibling() const {
+  const xmlNode* node = Native(*this);
+  // Nodes created and not appended, or removed, stand side by side under the tree's holder of
+  // detached nodes, which is no parent of theirs.
+  if (node->parent == tree_->detached) return Node();
+  for (xmlNodePtr next = node->next; next != nullptr; next = next->next) {
+    if (IsListed(next)) return Wrap(*this, next);
+  }
+  return Node();
+}
+
 Node Node::SelectSingleNode(std::string_view name) const {
   for (xmlNodePtr child = Native(*this)->children; child != nullptr; child = child->next) {
     if (child->type == XML_ELEMENT_NODE && HasQualifiedName(child, name)) {

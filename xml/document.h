@@ -89,6 +89,11 @@ class Node {
   std::size_t ChildCount() const;
   // The child node at a 0-based position; nothing past the end.
   Node ChildAt(std::size_t index) const;
+  // The first of the child nodes, and the node after this one among its parent's: a walk over
+  // the children without listing them. Nothing at the end, and nothing after a node that stands
+  // outside the tree.
+  Node FirstChild() const;
+  Node NextSibling() const;
   // The first child element with that exact name (a relative single-step selection); nothing if
   // there is none.
   Node SelectSingleNode(std::string_view name) const;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/xml_text.h"
 
@@ -80,6 +81,31 @@ TEST(DocumentTest, BlankTextIsDroppedAndOtherNodesStayInOrder) {
   EXPECT_EQ(props.ChildAt(1).Value(), " note ");
   EXPECT_EQ(props.ChildAt(1).Type(), NodeType::kComment);
   EXPECT_FALSE(props.ChildAt(5));
+
+  // The walk from node to node meets the same children.
+  std::vector<std::string> walked;
+  for (Node child = props.FirstChild(); child; child = child.NextSibling()) {
+    walked.push_back(child.Name());
+  }
+  EXPECT_EQ(walked, names);
+  EXPECT_FALSE(props.FirstChild().FirstChild());
+}
+
+TEST(DocumentTest, NodesOutsideTheTreeHaveNoNextSibling) {
+  Document doc = Load("<Root><A/></Root>");
+  Element first = doc.CreateElement("First");
+  Element second = doc.CreateElement("Second");
+  EXPECT_FALSE(first.NextSibling());
+  EXPECT_FALSE(second.NextSibling());
+
+  Element root = doc.DocumentElement();
+  root.AppendChild(first);
+  root.AppendChild(second);
+  EXPECT_EQ(root.FirstChild().NextSibling(), first);
+  EXPECT_EQ(first.NextSibling(), second);
+  root.RemoveChild(first);
+  EXPECT_FALSE(first.NextSibling());
+  EXPECT_EQ(root.FirstChild().NextSibling(), second);
 }
 
 TEST(DocumentTest, AttributesTellMissingFromEmpty) {

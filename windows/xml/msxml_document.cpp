@@ -158,13 +158,13 @@ ComPtr<IXMLDOMNode> ParentOf(IXMLDOMNode* node) {
   return parent;
 }
 
-ComPtr<IXMLDOMNode> FirstChild(IXMLDOMNode* node) {
+ComPtr<IXMLDOMNode> FirstChildOf(IXMLDOMNode* node) {
   ComPtr<IXMLDOMNode> child;
   Check(node->get_firstChild(child.GetAddressOf()), "firstChild");
   return child;
 }
 
-ComPtr<IXMLDOMNode> NextSibling(IXMLDOMNode* node) {
+ComPtr<IXMLDOMNode> NextSiblingOf(IXMLDOMNode* node) {
   ComPtr<IXMLDOMNode> next;
   Check(node->get_nextSibling(next.GetAddressOf()), "nextSibling");
   return next;
@@ -201,19 +201,19 @@ std::size_t Depth(IXMLDOMNode* root) {
   // Iterative walk: the depth check itself must not recurse on a hostile input.
   std::size_t maxDepth = 0;
   std::size_t depth = 0;
-  ComPtr<IXMLDOMNode> node = FirstChild(root);
+  ComPtr<IXMLDOMNode> node = FirstChildOf(root);
   while (node) {
-    if (ComPtr<IXMLDOMNode> child = FirstChild(node.Get())) {
+    if (ComPtr<IXMLDOMNode> child = FirstChildOf(node.Get())) {
       node = child;
       maxDepth = std::max(maxDepth, ++depth);
       if (maxDepth > Document::kMaxDepth) return maxDepth;
       continue;
     }
-    ComPtr<IXMLDOMNode> next = NextSibling(node.Get());
+    ComPtr<IXMLDOMNode> next = NextSiblingOf(node.Get());
     while (!next && depth > 0) {
       node = ParentOf(node.Get());
       --depth;
-      next = NextSibling(node.Get());
+      next = NextSiblingOf(node.Get());
     }
     node = next;
   }
@@ -326,8 +326,8 @@ std::string Node::Value() const {
 std::vector<Node> Node::ChildNodes() const {
   const detail::NodeRef ref = Ref(*this);
   std::vector<Node> children;
-  for (ComPtr<IXMLDOMNode> child = FirstChild(ref.node.Get()); child;
-       child = NextSibling(child.Get())) {
+  for (ComPtr<IXMLDOMNode> child = FirstChildOf(ref.node.Get()); child;
+       child = NextSiblingOf(child.Get())) {
     children.push_back(Wrap(ref.owner, child));
   }
   return children;
@@ -353,10 +353,22 @@ Node Node::ChildAt(std::size_t index) const {
   return Wrap(ref.owner, child);
 }
 
+Node Node::FirstChild() const {
+  const detail::NodeRef ref = Ref(*this);
+  ComPtr<IXMLDOMNode> child = FirstChildOf(ref.node.Get());
+  return child ? Wrap(ref.owner, child) : Node();
+}
+
+Node Node::NextSibling() const {
+  const detail::NodeRef ref = Ref(*this);
+  ComPtr<IXMLDOMNode> next = NextSiblingOf(ref.node.Get());
+  return next ? Wrap(ref.owner, next) : Node();
+}
+
 Node Node::SelectSingleNode(std::string_view name) const {
   const detail::NodeRef ref = Ref(*this);
-  for (ComPtr<IXMLDOMNode> child = FirstChild(ref.node.Get()); child;
-       child = NextSibling(child.Get())) {
+  for (ComPtr<IXMLDOMNode> child = FirstChildOf(ref.node.Get()); child;
+       child = NextSiblingOf(child.Get())) {
     if (TypeOf(child.Get()) == NODE_ELEMENT && NameOf(child.Get()) == name) {
       return Wrap(ref.owner, child);
     }
@@ -546,8 +558,8 @@ std::string Document::Xml() const {
   // Each top-level node as MSXML writes it, without the line breaks the document's own xml
   // property puts between them.
   std::string out;
-  for (ComPtr<IXMLDOMNode> child = FirstChild(data_->dom.Get()); child;
-       child = NextSibling(child.Get())) {
+  for (ComPtr<IXMLDOMNode> child = FirstChildOf(data_->dom.Get()); child;
+       child = NextSiblingOf(child.Get())) {
     Bstr text;
     Check(child->get_xml(text.Out()), "xml");
     out += text.Utf8();
