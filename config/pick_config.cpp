@@ -16,6 +16,10 @@ const xml::LoadResult* PickConfig::LastLoad() const {
   return xmlCfgDoc_ ? &xmlCfgDoc_->LastLoad() : nullptr;
 }
 
+const xml::Document* PickConfig::LoadedDocument() const {
+  return xmlCfgDoc_ ? &*xmlCfgDoc_ : nullptr;
+}
+
 xml::Element PickConfig::Find(const char* listName, const char* elementName,
                               const std::string& name) const {
   if (!xmlCfgDoc_) {

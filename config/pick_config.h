@@ -31,6 +31,9 @@ class PickConfig : public ComObject {
 
   // The outcome of the last load, for diagnostics (not part of the public interface).
   const xml::LoadResult* LastLoad() const;
+  // The loaded document, nothing before Init; for what a run keeps of it between frames (not
+  // part of the public interface either).
+  const xml::Document* LoadedDocument() const;
 
  private:
   xml::Element Find(const char* listName, const char* elementName, const std::string& name) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,30 @@ bool CellEndsBlock(const Column& column, const xml::Element& prop, std::string& 
   return ends;
 }
 
+// What a block reads of its template before its first cell: the row height and the columns.
+// None of it leaves a trace when it fails: a height that cannot be read is 0, and a template
+// whose columns cannot be listed ends the block at once, as its first stop test has no column to
+// read.
+struct TemplateReading {
+  double rowHeight = 0.0;
+  bool listed = false;
+  std::vector<Column> columns;
+};
+
+TemplateReading ReadTemplate(const xml::Element& xmlDetailBarTemplateEle) {
+  TemplateReading reading;
+  TolerantStep([&] {
+    reading.rowHeight = ToDouble(xmlDetailBarTemplateEle.GetAttribute("Height"), "\"Height\"");
+  });
+  std::string buffer;
+  reading.listed = TolerantStep([&] {
+    for (const xml::Node& node : xmlDetailBarTemplateEle.ChildNodes()) {
+      reading.columns.push_back(ReadColumn(node, buffer));
+    }
+  });
+  return reading;
+}
+
 }  // namespace
 
 void PickDetailBar(picker::PickerState& state, xml::Element& xmlDetailPropEle,
@@ -35,9 +60,12 @@ void PickDetailBar(picker::PickerState& state, xml::Element& xmlDetailPropEle,
   const double cx = cornerPoint.x - location.x;
   const double cy = cornerPoint.y + location.y;
 
-  double rowHeight = 0.0;
-  TolerantStep(
-      [&] { rowHeight = ToDouble(xmlDetailBarTemplateEle.GetAttribute("Height"), "\"Height\""); });
+  // Read once, and kept for the run's other blocks while the configuration is unchanged.
+  const std::shared_ptr<const TemplateReading> reading =
+      state.configMemo.Of<TemplateReading>(xmlDetailBarTemplateEle, ReadTemplate);
+  if (!reading->listed) return;
+  const double rowHeight = reading->rowHeight;
+  const std::vector<Column>& columns = reading->columns;
 
   // Both corners carry over from column to column and row to row: an edge that cannot be read
   // keeps the last value it had in this block.
@@ -47,16 +75,6 @@ void PickDetailBar(picker::PickerState& state, xml::Element& xmlDetailPropEle,
   long long cells = 0;  // of the complete rows appended so far
   // Holds an attribute's text while it is read, when its node does not hold it as one text.
   std::string buffer;
-  // The columns, listed and read once for the block; a template whose columns cannot be listed
-  // ends the block at once, as its first stop test has no column to read.
-  std::vector<Column> columns;
-  if (!TolerantStep([&] {
-        for (const xml::Node& node : xmlDetailBarTemplateEle.ChildNodes()) {
-          columns.push_back(ReadColumn(node, buffer));
-        }
-      })) {
-    return;
-  }
   for (int row = 1;; ++row) {
     xml::Element item;
     TolerantStep([&] { item = state.ResultDoc().CreateElement("Item"); });

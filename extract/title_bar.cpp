@@ -1,6 +1,7 @@
 #include "extract/title_bar.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,16 +48,53 @@ double NumberAttribute(const xml::Node& property, std::int16_t index, const char
 
 }  // namespace
 
-PropertyWindow WindowOfProperty(const xml::Node& property, std::int16_t index,
-                                const Point& cornerPoint, std::string& buffer) {
+namespace {
+
+// A property's window measured from the frame's corner point: "Left", "Top", "Right" and
+// "Bottom".
+struct WindowOffsets {
+  double left;
+  double top;
+  double right;
+  double bottom;
+};
+
+WindowOffsets ReadWindowOffsets(const xml::Node& property, std::int16_t index,
+                                std::string& buffer) {
   // Every child node is a property, comments included; one without attributes fails here.
   const double left = NumberAttribute(property, index, "Left", buffer);
   const double top = NumberAttribute(property, index, "Top", buffer);
   const double right = NumberAttribute(property, index, "Right", buffer);
   const double bottom = NumberAttribute(property, index, "Bottom", buffer);
+  return {left, top, right, bottom};
+}
+
+PropertyWindow WindowAt(const WindowOffsets& offsets, const Point& cornerPoint) {
   // The window lies in the drawing's plane whatever the corner's z.
-  return {{cornerPoint.x - left, cornerPoint.y + top, 0.0},
-          {cornerPoint.x - right, cornerPoint.y + bottom, 0.0}};
+  return {{cornerPoint.x - offsets.left, cornerPoint.y + offsets.top, 0.0},
+          {cornerPoint.x - offsets.right, cornerPoint.y + offsets.bottom, 0.0}};
+}
+
+// Everything a property gives every frame, once it has been read in full without a failure.
+struct PropertyReading {
+  WindowOffsets offsets;
+  std::string name;
+  std::string title;
+};
+
+PropertyReading ReadProperty(const xml::Node& property, std::int16_t index) {
+  std::string buffer;
+  PropertyReading reading{ReadWindowOffsets(property, index, buffer), {}, {}};
+  reading.name = TextAttribute(property, index, "Name", buffer);
+  reading.title = TextAttribute(property, index, "Title", buffer);
+  return reading;
+}
+
+}  // namespace
+
+PropertyWindow WindowOfProperty(const xml::Node& property, std::int16_t index,
+                                const Point& cornerPoint, std::string& buffer) {
+  return WindowAt(ReadWindowOffsets(property, index, buffer), cornerPoint);
 }
 
 namespace {
@@ -70,12 +108,23 @@ xml::Element PickPropAt(picker::PickerState& state, const xml::Node& property, s
       throw SystemError(SystemError::Kind::kSubscriptOutOfRange,
                         "the title bar has no property at position " + std::to_string(index));
     }
+    // A property the run has read in full before gives the same again. One that fails to read
+    // is read attribute by attribute, as far as it goes, and its failure recorded.
+    std::shared_ptr<const PropertyReading> kept;
+    try {
+      kept = state.configMemo.Of<PropertyReading>(
+          property, [index](const xml::Node& node) { return ReadProperty(node, index); });
+    } catch (const Failure&) {
+    }
     std::string buffer;
-    const PropertyWindow window = WindowOfProperty(property, index, cornerPoint, buffer);
+    const PropertyWindow window = kept ? WindowAt(kept->offsets, cornerPoint)
+                                       : WindowOfProperty(property, index, cornerPoint, buffer);
 
     prop = state.ResultDoc().CreateElement("Prop");
-    prop.SetAttribute("Name", TextAttribute(property, index, "Name", buffer));
-    prop.SetAttribute("Title", TextAttribute(property, index, "Title", buffer));
+    prop.SetAttribute("Name", kept ? std::string_view(kept->name)
+                                   : TextAttribute(property, index, "Name", buffer));
+    prop.SetAttribute("Title", kept ? std::string_view(kept->title)
+                                    : TextAttribute(property, index, "Title", buffer));
     prop.SetAttribute("Value", GetTextInWindow(state, window.point1, window.point2));
   } catch (const Failure&) {
     state.RecordCurrentFailure();
@@ -108,7 +157,10 @@ xml::Element PickTitleBar(picker::PickerState& state, const xml::Element& xmlTit
   }
   // The list, and with it the bound, is taken once: a handler cannot change what is read. Walking
   // it once keeps a long list linear, where addressing each position anew would not be.
-  const std::vector<xml::Node> properties = xmlPropsEle.ChildNodes();
+  const std::shared_ptr<const std::vector<xml::Node>> listed =
+      state.configMemo.Of<std::vector<xml::Node>>(
+          xmlPropsEle, [](const xml::Node& list) { return list.ChildNodes(); });
+  const std::vector<xml::Node>& properties = *listed;
   const std::size_t childCount = properties.size();
   const std::int32_t count = EventCount(childCount, "properties");
   state.events.OnBeginPick(count);

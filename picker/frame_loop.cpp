@@ -50,15 +50,15 @@ void Picker::ScanFrames(bool IsPick, bool IsSign, bool IsSplit) {
         xml::Element frameEle;
         try {
           const std::string frameName = entity->Hyperlinks()->Item(0)->URL();
-          frameEle = state_.pickCfg->GetFrame(frameName);
+          frameEle = state_.configMemo.Frame(*state_.pickCfg, frameName);
         } catch (...) {
           frameEle = xml::Element();
         }
         if (frameEle) {
-          const xml::Element templateEle =
-              state_.pickCfg->GetDetailBarTemplate(NamingAttribute(frameEle, "DetailBarTemplate"));
+          const xml::Element templateEle = state_.configMemo.DetailBarTemplate(
+              *state_.pickCfg, NamingAttribute(frameEle, "DetailBarTemplate"));
           const xml::Element titleBarEle =
-              state_.pickCfg->GetTitleBar(NamingAttribute(frameEle, "TitleBar"));
+              state_.configMemo.TitleBar(*state_.pickCfg, NamingAttribute(frameEle, "TitleBar"));
           PickerInterface& self = *this;
           ScopedWindowTexts readAhead(state_, prefetch.ForFrame(i));
           const xml::Element frame = self.ScanFrame(entity, frameEle, templateEle, titleBarEle,

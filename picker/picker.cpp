@@ -50,6 +50,7 @@ std::optional<xml::Document> Picker::Excute(const std::string& acadFile,
     const std::string configPath = ConfigPath(pickCfgFile);
     state_.pickCfg = std::make_shared<config::PickConfig>();
     state_.pickCfg->Init(configPath);
+    state_.configMemo.Start(state_.pickCfg);
 
     xml::Document resultDoc;
     resultDoc.LoadXml("<PickResult/>");
@@ -72,6 +73,8 @@ std::optional<xml::Document> Picker::Excute(const std::string& acadFile,
 
   SelectByLayer(state_, kFrameSelectionSet, std::nullopt, std::nullopt, kFrameLayer);
   ScanFrames(IsPick, IsSign, IsSplit);
+  // What the frames kept of the configuration is of this run's frames only.
+  state_.configMemo.Start(nullptr);
 
   if (IsSign) {
     try {

@@ -99,13 +99,14 @@ void WindowPrefetch::ReadBatch(std::int32_t begin) {
       const auto blockReference = std::dynamic_pointer_cast<host::AcadBlockReference>(entity);
       if (!blockReference) continue;
       auto frame = std::make_unique<Frame>();
-      frame->frameEle = state_.pickCfg->GetFrame(entity->Hyperlinks()->Item(0)->URL());
+      frame->frameEle =
+          state_.configMemo.Frame(*state_.pickCfg, entity->Hyperlinks()->Item(0)->URL());
       if (!frame->frameEle) continue;
       const auto templateName = frame->frameEle.GetAttribute("DetailBarTemplate");
       const auto titleBarName = frame->frameEle.GetAttribute("TitleBar");
       if (!templateName || !titleBarName) continue;
-      frame->templateEle = state_.pickCfg->GetDetailBarTemplate(*templateName);
-      frame->titleBarEle = state_.pickCfg->GetTitleBar(*titleBarName);
+      frame->templateEle = state_.configMemo.DetailBarTemplate(*state_.pickCfg, *templateName);
+      frame->titleBarEle = state_.configMemo.TitleBar(*state_.pickCfg, *titleBarName);
       frame->cornerPoint =
           ComputeFramePoints(blockReference->InsertionPoint(), frame->frameEle, frame->titleBarEle)
               .cornerPoint;

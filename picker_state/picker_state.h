@@ -13,6 +13,7 @@
 
 #include "config/pick_config.h"
 #include "host/acad_objects.h"
+#include "picker_state/config_memo.h"
 #include "picker_state/event_source.h"
 #include "picker_state/window_text_source.h"
 #include "xml/document.h"
@@ -31,6 +32,8 @@ struct PickerState {
   std::string ErrDescription;
 
   EventSource events;
+  // The run's configuration as its frames have read it so far (config_memo.h).
+  ConfigMemo configMemo;
   // Asked first by every window reading (extract/window_text.h); nothing, except while a frame
   // whose windows were read ahead is scanned.
   WindowTextSource* windowTexts = nullptr;

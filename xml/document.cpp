@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -65,6 +66,7 @@ struct Tree {
 struct DocumentData {
   std::shared_ptr<Tree> tree = std::make_shared<Tree>();
   LoadResult last{true, "", 0, 0, 0};
+  std::uint64_t changes = 0;
 };
 
 struct NodeAccess {
@@ -231,6 +233,7 @@ xmlNodePtr Native(const Node& node) {
 }
 
 LoadResult Replace(detail::DocumentData& data, DocumentPointer doc, LoadResult result) {
+  ++data.changes;
   data.tree = std::make_shared<detail::Tree>(result.ok ? std::move(doc) : nullptr);
   data.last = std::move(result);
   return data.last;
@@ -396,6 +399,7 @@ void Node::SetAttribute(std::string_view name, std::string_view value) {
   }
   // An attribute the element holds has a name already checked.
   auto* a = const_cast<xmlAttr*>(FindAttribute(n, name));
+  ++owner_->changes;
   const xmlChar* newName = a == nullptr ? TreeName(*tree_, name, "attribute") : nullptr;
   // The value goes in as one text node, never read for entity references; plain text as it is,
   // anything else repaired first.
@@ -448,6 +452,7 @@ Node Node::AppendChild(const Node& child) {
     throw XmlError("Invalid procedure call or argument: <" + Name() + "> cannot hold a " +
                    child.Name() + " node");
   }
+  ++owner_->changes;
   xmlUnlinkNode(c);
   LinkLast(node, c);
   return child;
@@ -459,6 +464,7 @@ Node Node::RemoveChild(const Node& child) {
     throw XmlError("Invalid procedure call or argument: the node is not a child of <" + Name() +
                    ">");
   }
+  ++owner_->changes;
   xmlUnlinkNode(NodeAccess::Native(child));
   LinkLast(tree_->detached, NodeAccess::Native(child));
   return child;
@@ -509,6 +515,8 @@ LoadResult Document::LoadXml(std::string_view text) {
 }
 
 const LoadResult& Document::LastLoad() const { return data_->last; }
+
+std::uint64_t Document::ChangeCount() const { return data_->changes; }
 
 Node Document::DocumentElement() const {
   xmlNodePtr root = xmlDocGetRootElement(data_->tree->doc.get());

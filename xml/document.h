@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -163,6 +164,10 @@ class Document {
   LoadResult LoadXml(std::string_view text);
   // The outcome of the last load (ok with nothing loaded for a new document).
   const LoadResult& LastLoad() const;
+  // How many times the content has changed through this layer since the document was made: each
+  // load, attribute set and node appended or removed counts. What was read of the document still
+  // holds while the count is the same.
+  std::uint64_t ChangeCount() const;
 
   // The root element, or nothing.
   Node DocumentElement() const;

@@ -1,11 +1,13 @@
 // The XML layer: complete loads that never throw, child nodes in document order, attributes,
-// appending and removing children, serialisation.
+// appending and removing children, the count of changes, serialisation.
 #include "xml/document.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,6 +91,32 @@ TEST(DocumentTest, BlankTextIsDroppedAndOtherNodesStayInOrder) {
   }
   EXPECT_EQ(walked, names);
   EXPECT_FALSE(props.FirstChild().FirstChild());
+}
+
+TEST(DocumentTest, EveryChangeAndNoReadingMovesTheChangeCount) {
+  Document doc = Load("<Root><A Name=\"a\"/></Root>");
+  Element root = doc.DocumentElement();
+  Element a = root.FirstChild();
+  std::uint64_t count = doc.ChangeCount();
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"set", [&] { a.SetAttribute("Name", "b"); }},
+      {"append", [&] { root.AppendChild(doc.CreateElement("B")); }},
+      {"remove", [&] { root.RemoveChild(a); }},
+      {"load", [&] { doc.LoadXml("<Other/>"); }},
+      {"failed load", [&] { doc.LoadXml("<unclosed>"); }},
+  };
+  for (const auto& [what, step] : steps) {
+    step();
+    EXPECT_GT(doc.ChangeCount(), count) << what;
+    count = doc.ChangeCount();
+  }
+  const Document other = Load("<Root A=\"1\"/>");
+  const std::uint64_t unchanged = other.ChangeCount();
+  std::string buffer;
+  other.DocumentElement().GetAttribute("A", buffer);
+  other.DocumentElement().ChildNodes();
+  other.Xml();
+  EXPECT_EQ(other.ChangeCount(), unchanged);
 }
 
 TEST(DocumentTest, NodesOutsideTheTreeHaveNoNextSibling) {

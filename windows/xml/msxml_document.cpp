@@ -34,6 +34,7 @@ namespace detail {
 struct DocumentData {
   ComPtr<IXMLDOMDocument2> dom;
   LoadResult last{true, "", 0};
+  std::uint64_t changes = 0;
 };
 
 // What keeps a handle's node alive: its own reference on the MSXML object.
@@ -431,6 +432,7 @@ void Node::SetAttribute(std::string_view name, std::string_view value) {
   ::VariantInit(&v);
   v.vt = VT_BSTR;
   v.bstrVal = text.get();
+  ++Ref(*this).owner->changes;
   Check(element->setAttribute(key.get(), v), "setAttribute");
 }
 
@@ -448,6 +450,7 @@ Node Node::AppendChild(const Node& child) {
       throw XmlError("Invalid procedure call or argument: a node cannot contain itself");
     }
   }
+  ++ref.owner->changes;
   ComPtr<IXMLDOMNode> appended;
   const HRESULT hr = ref.node->appendChild(c.node.Get(), appended.GetAddressOf());
   if (FAILED(hr)) {
@@ -463,6 +466,7 @@ Node Node::RemoveChild(const Node& child) {
     throw XmlError("Invalid procedure call or argument: the node is not a child of <" + Name() +
                    ">");
   }
+  ++ref.owner->changes;
   ComPtr<IXMLDOMNode> removed;
   Check(ref.node->removeChild(Ref(child).node.Get(), removed.GetAddressOf()), "removeChild");
   return child;
@@ -490,6 +494,7 @@ Document& Document::operator=(Document&&) noexcept = default;
 Document::Document(std::shared_ptr<detail::DocumentData> data) : data_(std::move(data)) {}
 
 LoadResult Document::LoadFile(const std::string& path) {
+  ++data_->changes;
   const std::wstring widePath = Widen(path);
   WIN32_FILE_ATTRIBUTE_DATA attributes{};
   if (!::GetFileAttributesExW(widePath.c_str(), GetFileExInfoStandard, &attributes) ||
@@ -524,6 +529,7 @@ LoadResult Document::LoadFile(const std::string& path) {
 }
 
 LoadResult Document::LoadXml(std::string_view text) {
+  ++data_->changes;
   if (text.size() > kMaxInputBytes) {
     Clear(data_->dom.Get());
     data_->last = LoadResult{false, "input is larger than 64 MiB", kMaxInputBytes};
@@ -536,6 +542,8 @@ LoadResult Document::LoadXml(std::string_view text) {
 }
 
 const LoadResult& Document::LastLoad() const { return data_->last; }
+
+std::uint64_t Document::ChangeCount() const { return data_->changes; }
 
 Node Document::DocumentElement() const {
   ComPtr<IXMLDOMElement> root;
