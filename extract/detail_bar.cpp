@@ -28,30 +28,6 @@ bool CellEndsBlock(const Column& column, const xml::Element& prop, std::string& 
   return ends;
 }
 
-// What a block reads of its template before its first cell: the row height and the columns.
-// None of it leaves a trace when it fails: a height that cannot be read is 0, and a template
-// whose columns cannot be listed ends the block at once, as its first stop test has no column to
-// read.
-struct TemplateReading {
-  double rowHeight = 0.0;
-  bool listed = false;
-  std::vector<Column> columns;
-};
-
-TemplateReading ReadTemplate(const xml::Element& xmlDetailBarTemplateEle) {
-  TemplateReading reading;
-  TolerantStep([&] {
-    reading.rowHeight = ToDouble(xmlDetailBarTemplateEle.GetAttribute("Height"), "\"Height\"");
-  });
-  std::string buffer;
-  reading.listed = TolerantStep([&] {
-    for (const xml::Node& node : xmlDetailBarTemplateEle.ChildNodes()) {
-      reading.columns.push_back(ReadColumn(node, buffer));
-    }
-  });
-  return reading;
-}
-
 }  // namespace
 
 void PickDetailBar(picker::PickerState& state, xml::Element& xmlDetailPropEle,

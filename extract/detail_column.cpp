@@ -28,6 +28,20 @@ Column ReadColumn(const xml::Node& node, std::string& buffer) {
   return column;
 }
 
+TemplateReading ReadTemplate(const xml::Element& xmlDetailBarTemplateEle) {
+  TemplateReading reading;
+  TolerantStep([&] {
+    reading.rowHeight = ToDouble(xmlDetailBarTemplateEle.GetAttribute("Height"), "\"Height\"");
+  });
+  std::string buffer;
+  reading.listed = TolerantStep([&] {
+    for (const xml::Node& node : xmlDetailBarTemplateEle.ChildNodes()) {
+      reading.columns.push_back(ReadColumn(node, buffer));
+    }
+  });
+  return reading;
+}
+
 void MoveToCell(const Column& column, double cx, double cy, double rowHeight, double r,
                 Point& point1, Point& point2) {
   if (column.left) point1.x = cx - *column.left;

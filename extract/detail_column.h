@@ -1,12 +1,14 @@
-// One column of a detail-bar template, as every cell of a block reads it, and the steps a cell
-// takes with it: where its window lies and whether it ends the block. Shared by the detail-bar
-// reading (detail_bar.h) and the reading ahead of a frame's windows (frame_windows.h), so that
-// both go from cell to cell the same way.
+// One column of a detail-bar template, as every cell of a block reads it, the template as a
+// block reads it before its first cell, and the steps a cell takes with a column: where its
+// window lies and whether it ends the block. Shared by the detail-bar reading (detail_bar.h) and
+// the reading ahead of a frame's windows (frame_windows.h), so that both go from cell to cell the
+// same way.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/point.h"
 #include "xml/document.h"
@@ -29,6 +31,18 @@ struct Column {
 
 // The column of the template node, `buffer` holding an attribute while it is read.
 Column ReadColumn(const xml::Node& node, std::string& buffer);
+
+// What a block reads of its template before its first cell: the row height and the columns.
+// None of it leaves a trace when it fails: a height that cannot be read is 0, and a template
+// whose columns cannot be listed ends the block at once, as its first stop test has no column to
+// read.
+struct TemplateReading {
+  double rowHeight = 0.0;
+  bool listed = false;
+  std::vector<Column> columns;
+};
+
+TemplateReading ReadTemplate(const xml::Element& xmlDetailBarTemplateEle);
 
 // Moves the window's corners to the column's cell in row `r` (1 for the bottom row) of a block
 // whose cells are measured from (cx, cy), rows `rowHeight` apart. An edge the column cannot give

@@ -10,7 +10,6 @@
 #include "core/comma_split.h"
 #include "core/failure.h"
 #include "core/number.h"
-#include "core/tolerant_step.h"
 #include "extract/detail_bar.h"
 #include "extract/detail_column.h"
 #include "extract/title_bar.h"
@@ -48,18 +47,10 @@ bool ReadBlockWindows(const xml::Element& xmlDetailBarTemplateEle, const Point& 
                       const Point& cornerPoint, const WindowReader& read) {
   const double cx = cornerPoint.x - location.x;
   const double cy = cornerPoint.y + location.y;
-  double rowHeight = 0.0;
-  TolerantStep(
-      [&] { rowHeight = ToDouble(xmlDetailBarTemplateEle.GetAttribute("Height"), "\"Height\""); });
-  std::string buffer;
-  std::vector<Column> columns;
-  if (!TolerantStep([&] {
-        for (const xml::Node& node : xmlDetailBarTemplateEle.ChildNodes()) {
-          columns.push_back(ReadColumn(node, buffer));
-        }
-      })) {
-    return true;
-  }
+  const TemplateReading reading = ReadTemplate(xmlDetailBarTemplateEle);
+  if (!reading.listed) return true;
+  const double rowHeight = reading.rowHeight;
+  const std::vector<Column>& columns = reading.columns;
   Point point1;
   Point point2;
   double r = 1.0;
