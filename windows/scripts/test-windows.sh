@@ -19,14 +19,20 @@ examples="$here/../examples"
 # shellcheck source=standin-host.sh
 source "$here/scripts/standin-host.sh"
 
-prefix=$(mktemp -d -t korvelin-wine.XXXXXX)
-export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all DISPLAY=
+prefix=
+export WINEARCH=win64 WINEDEBUG=-all DISPLAY=
 # Keeps wineboot from looking for Mono and Gecko, which the prefix does not need.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Ends the prefix's wineserver and removes the prefix.
+drop_prefix() {
+  if [ -z "$prefix" ]; then return 0; fi
+  timeout 20 wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$prefix" "$prefix.log"
+  prefix=
+}
 cleanup() {
   if [ -n "$standin_pid" ]; then kill "$standin_pid" 2>/dev/null || true; fi
-  timeout 20 wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$prefix"
+  drop_prefix
 }
 trap cleanup EXIT
 
@@ -58,13 +64,41 @@ expect_summary() {
 
 reg_has() { w 20 reg query "$1" >/dev/null 2>&1; }
 
+# Makes a fresh prefix. Now and then Wine's first start in a new prefix fails to load its own
+# system libraries (wineboot ends with 53, "could not load kernel32.dll") although nothing is
+# wrong with the build; a new prefix is tried then, three times at most, and each failed
+# attempt's output is shown.
+make_prefix() {
+  local attempt rc
+  for attempt in 1 2 3; do
+    prefix=$(mktemp -d -t korvelin-wine.XXXXXX)
+    export WINEPREFIX="$prefix"
+    rc=0
+    timeout 120 wineboot -i >"$prefix.log" 2>&1 || rc=$?
+    if [ "$rc" -eq 0 ]; then timeout 60 wineserver -w || rc=$?; fi
+    if [ "$rc" -eq 0 ]; then
+      rm -f "$prefix.log"
+      return 0
+    fi
+    echo "     wineboot failed with exit code $rc (attempt $attempt of 3):"
+    tail -n 20 "$prefix.log" | tr -d '\r' | sed 's/^/     /'
+    drop_prefix
+  done
+  return 1
+}
+
 echo "== Wine prefix"
-timeout 120 wineboot -i >/dev/null 2>&1
-timeout 60 wineserver -w
+if ! make_prefix; then
+  echo "FAIL no Wine prefix could be made"
+  exit 1
+fi
 
 dll="$build/Korvelin.dll"
 winpath() { w 20 winepath -w "$1"; }
-dll_w=$(winpath "$dll")
+if ! dll_w=$(winpath "$dll"); then
+  echo "FAIL winepath cannot name $dll"
+  exit 1
+fi
 
 echo "== type library"
 expect_summary "type library against the identity tables" \
