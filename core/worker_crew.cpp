@@ -65,7 +65,12 @@ void WorkerCrew::Work() {
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-      if (stopping_) return;
+      if (stopping_) {
+        // A launched run this thread never joined is one fewer to wait for; the caller's
+        // Wait takes its slots.
+        if (generation_ != seen && --busy_ == 0) finished_.notify_one();
+        return;
+      }
       seen = generation_;
       task = task_;
       slots = slots_;
@@ -78,12 +83,9 @@ void WorkerCrew::Work() {
   }
 }
 
-void WorkerCrew::Run(std::size_t slots, const std::function<void(std::size_t)>& task) {
+bool WorkerCrew::Begin(std::size_t slots, const std::function<void(std::size_t)>& task) {
   if (!started_ && !dismissed_) Start();
-  if (running_ || dismissed_ || threads_.empty() || slots < 2) {
-    for (std::size_t slot = 0; slot < slots; ++slot) task(slot);
-    return;
-  }
+  if (running_ || dismissed_ || threads_.empty()) return false;
   running_ = true;
   {
     const std::lock_guard lock(mutex_);
@@ -94,11 +96,35 @@ void WorkerCrew::Run(std::size_t slots, const std::function<void(std::size_t)>& 
     ++generation_;
   }
   wake_.notify_all();
-  TakeSlots(task, slots);
+  return true;
+}
+
+void WorkerCrew::Finish() {
+  TakeSlots(*task_, slots_);
   std::unique_lock lock(mutex_);
   finished_.wait(lock, [&] { return busy_ == 0; });
   task_ = nullptr;
   running_ = false;
+}
+
+void WorkerCrew::Run(std::size_t slots, const std::function<void(std::size_t)>& task) {
+  if (slots < 2 || !Begin(slots, task)) {
+    for (std::size_t slot = 0; slot < slots; ++slot) task(slot);
+    return;
+  }
+  Finish();
+}
+
+bool WorkerCrew::Launch(std::size_t slots, const std::function<void(std::size_t)>& task) {
+  if (!Begin(slots, task)) return false;
+  launched_ = true;
+  return true;
+}
+
+void WorkerCrew::Wait() {
+  if (!launched_) return;
+  launched_ = false;
+  Finish();
 }
 
 WorkerCrewScope::WorkerCrewScope() {

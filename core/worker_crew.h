@@ -39,6 +39,16 @@ class WorkerCrew {
   // calling thread.
   void Run(std::size_t slots, const std::function<void(std::size_t)>& task);
 
+  // Starts `task(slot)` for every slot in [0, slots) on the crew's threads and returns at once,
+  // for a caller with work of its own to do meanwhile; Wait() takes the slots no thread has taken
+  // yet on the calling thread and returns when every call has returned. Until then the crew is
+  // running: the calling thread's own Run calls run on the calling thread. `task` must not throw
+  // and must live until Wait() returns, which must be called before the crew is dismissed or
+  // destroyed. False, with nothing started, when the crew has no threads to lend (dismissed, none
+  // could be started, or running already).
+  bool Launch(std::size_t slots, const std::function<void(std::size_t)>& task);
+  void Wait();
+
   // Lets the threads end as soon as they are idle, without waiting for them; the destructor
   // joins them. Steps run on the calling thread from then on.
   void Dismiss();
@@ -57,12 +67,17 @@ class WorkerCrew {
  private:
   void Start();
   void Work();
+  // Hands the slots to the crew's threads; false when it has none to lend.
+  bool Begin(std::size_t slots, const std::function<void(std::size_t)>& task);
+  // Takes what slots are left on the calling thread and waits for the crew's threads.
+  void Finish();
   // Takes slots until none is left.
   void TakeSlots(const std::function<void(std::size_t)>& task, std::size_t slots);
 
   const unsigned wanted_;
   bool started_ = false;
   bool running_ = false;    // touched by the calling thread only
+  bool launched_ = false;   // touched by the calling thread only
   bool dismissed_ = false;  // touched by the calling thread only
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -127,6 +128,33 @@ TEST(WorkerCrew, CrewLeftToProcessEndOutlivesItsScopeDismissed) {
   std::set<std::thread::id> seen;
   crew->Run(64, [&](std::size_t) { seen.insert(std::this_thread::get_id()); });
   EXPECT_EQ(seen, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+// Work launched on a crew is done while the caller goes on, a step the caller runs meanwhile runs
+// on the caller alone, and every slot is done by the time Wait returns, even when the crew was
+// dismissed in between; a dismissed crew launches nothing.
+TEST(WorkerCrew, LaunchedWorkIsDoneBesideTheCallerAndAfterADismissal) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: no crew is started";
+  for (const bool dismissBeforeWait : {false, true}) {
+    SCOPED_TRACE(dismissBeforeWait ? "dismissed before the wait" : "waited for");
+    WorkerCrew crew(std::min(std::thread::hardware_concurrency(), kMaxSliceThreads) - 1);
+    std::vector<std::atomic<int>> done(5000);
+    const std::function<void(std::size_t)> task = [&](std::size_t slot) { ++done[slot]; };
+    ASSERT_TRUE(crew.Launch(done.size(), task));
+    std::set<std::thread::id> meanwhile;
+    crew.Run(64, [&](std::size_t) { meanwhile.insert(std::this_thread::get_id()); });
+    EXPECT_EQ(meanwhile, std::set<std::thread::id>{std::this_thread::get_id()});
+    if (dismissBeforeWait) crew.Dismiss();
+    crew.Wait();
+    for (const auto& d : done) ASSERT_EQ(d.load(), 1);
+    if (dismissBeforeWait) {
+      EXPECT_FALSE(crew.Launch(done.size(), task));
+    } else {
+      ASSERT_TRUE(crew.Launch(done.size(), task));
+      crew.Wait();
+      for (const auto& d : done) ASSERT_EQ(d.load(), 2);
+    }
+  }
 }
 
 TEST(ParallelArray, ElementsAreValueInitialisedAndShrinkable) {
