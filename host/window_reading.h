@@ -33,6 +33,11 @@ class WindowReading {
   // without a text string.
   virtual void Members(const Point& point1, const Point& point2,
                        std::vector<WindowMember>& members) const = 0;
+
+  // Whether Members is also safe while the host's own thread goes on reading the drawing
+  // through the object model (selecting, handing out entities and reading their properties),
+  // not only while that thread waits; never while anything changes the drawing.
+  virtual bool ConcurrentWithHostReading() const { return false; }
 };
 
 }  // namespace korvelin::host

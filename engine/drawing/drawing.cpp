@@ -155,6 +155,18 @@ std::string Drawing::EntityObjectName(EntityId id) const { return entities_.Obje
 
 std::optional<std::string> Drawing::EntityText(EntityId id) const { return entities_.Text(id); }
 
+std::string_view Drawing::FileEntityLayer(EntityId id, std::string& buffer) const {
+  return entities_.FileLayer(id, buffer);
+}
+
+std::string Drawing::FileEntityObjectName(EntityId id) const {
+  return entities_.FileObjectName(id);
+}
+
+std::optional<std::string> Drawing::FileEntityText(EntityId id) const {
+  return entities_.FileText(id);
+}
+
 const Entity* Drawing::FindEntity(std::uint64_t handle) const {
   EntityId id = FindEntityId(handle);
   return id == kNoEntity ? nullptr : &GetEntity(id);

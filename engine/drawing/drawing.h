@@ -150,6 +150,12 @@ class Drawing {
   // GetEntity.
   std::string EntityObjectName(EntityId id) const;
   std::optional<std::string> EntityText(EntityId id) const;
+  // The same three, read from the tags of an entity of the file even when GetEntity has kept
+  // it: they touch nothing that decoding changes, so other threads may call them while one
+  // thread reads the drawing through GetEntity, as long as nothing edits it or adds to it.
+  std::string_view FileEntityLayer(EntityId id, std::string& buffer) const;
+  std::string FileEntityObjectName(EntityId id) const;
+  std::optional<std::string> FileEntityText(EntityId id) const;
   // nullptr when no entity has the handle.
   const Entity* FindEntity(std::uint64_t handle) const;
   EntityId FindEntityId(std::uint64_t handle) const;  // kNoEntity when absent

@@ -154,19 +154,37 @@ std::string EntityStore::Layer(EntityId id) const {
 
 std::string_view EntityStore::Layer(EntityId id, std::string& buffer) const {
   if (id >= sources_.size() || slots_[id] != kNoEntity) return Get(id).layer;
+  return FileLayer(id, buffer);
+}
+
+std::string EntityStore::ObjectName(EntityId id) const {
+  if (id >= sources_.size() || slots_[id] != kNoEntity) return Get(id).objectName;
+  return FileObjectName(id);
+}
+
+std::optional<std::string> EntityStore::Text(EntityId id) const {
+  if (id >= sources_.size() || slots_[id] != kNoEntity) {
+    const Entity& e = Get(id);
+    return e.hasText ? std::optional<std::string>(e.text) : std::nullopt;
+  }
+  return FileText(id);
+}
+
+std::string_view EntityStore::FileLayer(EntityId id, std::string& buffer) const {
+  if (id >= sources_.size() || sources_[id] == nullptr) return Get(id).layer;
   const Record& r = *sources_[id];
   std::size_t i =
       dxf::FindCode(file_, {r.tags.begin + 1, r.xdataBegin}, entity_fields::kLayer.code);
   return i == dxf::kNoTag ? std::string_view("0") : file_.TextView(i, buffer);
 }
 
-std::string EntityStore::ObjectName(EntityId id) const {
-  if (id >= sources_.size() || slots_[id] != kNoEntity) return Get(id).objectName;
+std::string EntityStore::FileObjectName(EntityId id) const {
+  if (id >= sources_.size() || sources_[id] == nullptr) return Get(id).objectName;
   return DecodeEntityObjectName(file_, sources_[id]->tags);
 }
 
-std::optional<std::string> EntityStore::Text(EntityId id) const {
-  if (id >= sources_.size() || slots_[id] != kNoEntity) {
+std::optional<std::string> EntityStore::FileText(EntityId id) const {
+  if (id >= sources_.size() || sources_[id] == nullptr) {
     const Entity& e = Get(id);
     return e.hasText ? std::optional<std::string>(e.text) : std::nullopt;
   }

@@ -90,6 +90,12 @@ class EntityStore {
   // read from the tags of an entity not kept yet without decoding or keeping it.
   std::string ObjectName(EntityId id) const;
   std::optional<std::string> Text(EntityId id) const;
+  // As ObjectName, Text and Layer, but read from a file entity's tags whether it is kept or not:
+  // they touch nothing that Get changes, so other threads may call them while this one decodes
+  // and keeps entities (not while entities are added). An added entity is read as kept.
+  std::string FileObjectName(EntityId id) const;
+  std::optional<std::string> FileText(EntityId id) const;
+  std::string_view FileLayer(EntityId id, std::string& buffer) const;
   EntityId FindId(std::uint64_t handle) const;  // kNoEntity when absent
   // The shape of `id`: the kept entity's, else decoded alone into `scratch`.
   const geometry::Shape& ShapeOf(EntityId id, geometry::Shape& scratch) const;

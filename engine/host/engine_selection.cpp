@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -90,10 +91,13 @@ std::vector<drawing::EntityId> AllSpaceEntities(const drawing::Drawing& drawing,
 }
 
 // The entities of `space` lying entirely inside the window that pass the conditions, in `ids`
-// (replaced) in the index's order; entities on frozen or off layers are left out. Reads only.
+// (replaced) in the index's order; entities on frozen or off layers are left out. Reads only;
+// with `fileLayers` the layers are read from the file's tags even of entities decoded and kept
+// (Drawing::FileEntityLayer), for a reading off the host's thread.
 void FindInWindow(DocumentState& document, const drawing::Drawing& drawing,
                   drawing::SpaceKind space, const Point& p1, const Point& p2,
-                  const std::vector<Condition>& conditions, std::vector<drawing::EntityId>& ids) {
+                  const std::vector<Condition>& conditions, std::vector<drawing::EntityId>& ids,
+                  bool fileLayers = false) {
   if (!std::isfinite(p1.x) || !std::isfinite(p1.y) || !std::isfinite(p2.x) ||
       !std::isfinite(p2.y)) {
     throw host::HostError("AcadSelectionSet.Select: a window corner is not a number");
@@ -108,7 +112,11 @@ void FindInWindow(DocumentState& document, const drawing::Drawing& drawing,
   std::string lowered;
   for (const drawing::EntityId id : ids) {
     if (!Passes(drawing, id, conditions, buffer)) continue;
-    if (anyHidden && drawing.LayerHidden(drawing.EntityLayer(id, buffer), lowered)) continue;
+    if (anyHidden) {
+      const std::string_view layer =
+          fileLayers ? drawing.FileEntityLayer(id, buffer) : drawing.EntityLayer(id, buffer);
+      if (drawing.LayerHidden(layer, lowered)) continue;
+    }
     ids[kept++] = id;
   }
   ids.resize(kept);
@@ -278,7 +286,7 @@ std::shared_ptr<host::AcadSelectionSets> MakeSelectionSets(
 void WindowEntities(DocumentState& document, const drawing::Drawing& drawing,
                     drawing::SpaceKind space, const Point& p1, const Point& p2,
                     std::vector<drawing::EntityId>& ids) {
-  FindInWindow(document, drawing, space, p1, p2, {}, ids);
+  FindInWindow(document, drawing, space, p1, p2, {}, ids, true);
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 }

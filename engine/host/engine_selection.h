@@ -22,7 +22,8 @@ std::shared_ptr<host::AcadSelectionSets> MakeSelectionSets(std::shared_ptr<Docum
 
 // The members a window selection (mode 0, no filter) of `space` from p1 to p2 gives a cleared
 // set, in member order, in `ids` (replaced). Throws HostError for a corner that is no number.
-// Reads only, so it may run on several threads at once while the drawing does not change.
+// Reads only, and reads entities' layers from the file's tags, so it may run on several threads
+// at once, beside the host's thread reading the drawing, while nothing changes the drawing.
 void WindowEntities(DocumentState& document, const drawing::Drawing& drawing,
                     drawing::SpaceKind space, const Point& p1, const Point& p2,
                     std::vector<drawing::EntityId>& ids);

@@ -15,8 +15,12 @@ bool IsText(std::string_view objectName) {
 
 class EngineWindowReading : public host::WindowReading {
  public:
+  // Beside the host's thread only while no entity was added: an added entity has no tags in
+  // the file and is read as kept, which the host's thread may be changing.
   explicit EngineWindowReading(std::shared_ptr<DocumentState> document)
-      : document_(std::move(document)) {}
+      : document_(std::move(document)), besideHost_(document_->AddedEntities().empty()) {}
+
+  bool ConcurrentWithHostReading() const override { return besideHost_; }
 
   void Members(const Point& point1, const Point& point2,
                std::vector<host::WindowMember>& members) const override {
@@ -29,9 +33,9 @@ class EngineWindowReading : public host::WindowReading {
       members.reserve(ids.size());
       for (const drawing::EntityId id : ids) {
         host::WindowMember& member = members.emplace_back();
-        member.objectName = drawing.EntityObjectName(id);
+        member.objectName = drawing.FileEntityObjectName(id);
         if (!IsText(member.objectName)) continue;
-        member.text = drawing.EntityText(id);
+        member.text = drawing.FileEntityText(id);
         if (!member.text) {
           throw host::HostError("AcadEntity.TextString: " + member.objectName +
                                 " has no text string");
@@ -45,6 +49,7 @@ class EngineWindowReading : public host::WindowReading {
 
  private:
   std::shared_ptr<DocumentState> document_;
+  const bool besideHost_;
 };
 
 }  // namespace

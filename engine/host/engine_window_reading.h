@@ -3,7 +3,9 @@
 // sets, with the object names and text strings the members would report.
 //
 // Everything it reads is read-only while nothing is added to or changed in the drawing: the
-// window index, the layer table and the entities' tags in the file.
+// window index, the layer table and the entities' tags in the file, never what the host's
+// thread keeps of the entities it decodes. So a drawing to which nothing was added may be read
+// this way while the host's thread goes on reading it (ConcurrentWithHostReading).
 #pragma once
 
 #include <memory>

@@ -325,6 +325,54 @@ TEST_F(LargeDrawingTest, WindowsReadOnManyThreadsAreThoseOfTheSelection) {
   EXPECT_GT(expected[50].size(), 10u);
 }
 
+// While the host's thread selects windows and decodes and keeps their texts, windows read on
+// other threads are those of the selection: the reading reads the file's tags, not what that
+// thread keeps. A drawing given an entity hands out a reading only for while its thread waits.
+TEST_F(LargeDrawingTest, WindowsReadBesideTheHostsThreadAreThoseOfTheSelection) {
+  const auto document = application_->Documents()->Open(Write(60000, {}, 7));
+  const auto set = document->SelectionSets()->Add("W");
+  std::vector<std::pair<Point, Point>> windows;
+  for (int row = 0; row < 200; ++row) {
+    windows.push_back({{10.0 + row, 0.0 + row, 0}, {40.0 + row, 1.5 + row, 0}});
+  }
+  // What each window holds, found before anything is decoded and kept.
+  const auto reading = document->ConcurrentWindowReading();
+  ASSERT_TRUE(reading->ConcurrentWithHostReading());
+  std::vector<std::vector<host::WindowMember>> expected(windows.size());
+  for (std::size_t w = 0; w < windows.size(); ++w) {
+    reading->Members(windows[w].first, windows[w].second, expected[w]);
+  }
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<host::WindowMember> read;
+      for (int pass = 0; pass < 3; ++pass) {
+        for (std::size_t w = static_cast<std::size_t>(t); w < windows.size(); w += 4) {
+          reading->Members(windows[w].first, windows[w].second, read);
+          if (!SameMembers(read, expected[w])) ++mismatches;
+        }
+      }
+    });
+  }
+  // Meanwhile this thread reads the same windows through the selection set, from the last,
+  // decoding and keeping every member first.
+  for (std::size_t w = windows.size(); w-- > 0;) {
+    set->Clear();
+    set->Select(host::kSelectWindow, windows[w].first, windows[w].second, std::nullopt);
+    for (int i = 0; i < set->Count(); ++i) set->Item(i)->Update();
+    if (!SameMembers(Selected(*set, windows[w].first, windows[w].second), expected[w])) {
+      ++mismatches;
+    }
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_GT(expected[50].size(), 10u);
+
+  document->ModelSpace()->AddMText({10, 10, 0}, 5, "added");
+  EXPECT_FALSE(document->ConcurrentWindowReading()->ConcurrentWithHostReading());
+}
+
 TEST_F(LargeDrawingTest, LayerFilterOverEveryEntityIsThatOfTheDrawingOrderScan) {
   const auto document = application_->Documents()->Open(Write(60000, {}, 7, 11));
   const auto sets = document->SelectionSets();
