@@ -1,5 +1,7 @@
 // The frame loop: every entity of the frame selection set, in set order, with a "Frame" element
 // in the result for each configured frame.
+#include <typeinfo>
+
 #include "core/failure.h"
 #include "picker/picker.h"
 #include "picker/window_prefetch.h"
@@ -41,7 +43,9 @@ void Picker::ScanFrames(bool IsPick, bool IsSign, bool IsSplit) {
     const auto frames = GetSelectionSet(state_, kFrameSelectionSet);
     // Taken once: entities the scan adds to the drawing never join the loop.
     const std::int32_t count = frames->Count();
-    WindowPrefetch prefetch(state_, frames, count, IsPick, IsSign, IsSplit);
+    // A class deriving from the picker may act on the drawing in its ScanFrame.
+    const bool ownScan = typeid(*this) == typeid(Picker);
+    WindowPrefetch prefetch(state_, frames, count, IsPick, IsSign, IsSplit, ownScan);
     state_.events.OnBeginScan(count);
     for (std::int32_t i = 0; i < count; ++i) {
       const auto entity = frames->Item(i);

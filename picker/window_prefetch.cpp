@@ -52,9 +52,10 @@ struct WindowPrefetch::Frame final : WindowTextSource {
 };
 
 WindowPrefetch::WindowPrefetch(PickerState& state, std::shared_ptr<host::AcadSelectionSet> frames,
-                               std::int32_t count, bool IsPick, bool IsSign, bool IsSplit)
+                               std::int32_t count, bool IsPick, bool IsSign, bool IsSplit,
+                               bool ownScan)
     : state_(state), frames_(std::move(frames)), count_(count) {
-  if (!IsPick || IsSign || IsSplit || count_ < kFramesReadAheadFrom || !frames_ ||
+  if (!IsPick || IsSign || IsSplit || !ownScan || count_ < kFramesReadAheadFrom || !frames_ ||
       !state_.pickCfg || !state_.events.OnlyObserversConnected() ||
       platform::Current().HasMessageQueue()) {
     return;
@@ -65,34 +66,78 @@ WindowPrefetch::WindowPrefetch(PickerState& state, std::shared_ptr<host::AcadSel
     // The scan meets whatever failed here itself.
     reading_.reset();
   }
+  if (!reading_ || !reading_->ConcurrentWithHostReading()) return;
+  crew_ = WorkerCrew::Current();
+  if (crew_ == nullptr) return;
+  readNext_ = [this](std::size_t slot) {
+    std::vector<host::WindowMember> members;
+    ReadFrame(*reading_, *next_.read[slot], members);
+  };
+  state_.events.SetBeforeActingSinkConnects([this] { FinishNext(); });
 }
 
-WindowPrefetch::~WindowPrefetch() = default;
+WindowPrefetch::~WindowPrefetch() {
+  if (crew_ != nullptr) state_.events.SetBeforeActingSinkConnects({});
+  FinishNext();
+}
 
 WindowTextSource* WindowPrefetch::ForFrame(std::int32_t index) {
   if (!reading_ || index < 0 || index >= count_) return nullptr;
   // A handler may connect a sink of a client while the frames are scanned: from then on every
   // window is read through the host.
   if (!state_.events.OnlyObserversConnected()) {
-    reading_.reset();
-    batch_.clear();
+    Stop();
     return nullptr;
   }
-  if (index < batchBegin_ || index >= batchEnd_) ReadBatch(index);
-  return batch_[static_cast<std::size_t>(index - batchBegin_)].get();
+  if (index < current_.begin || index >= current_.end) Advance(index);
+  return current_.frames[static_cast<std::size_t>(index - current_.begin)].get();
 }
 
-void WindowPrefetch::ReadBatch(std::int32_t begin) {
-  batchBegin_ = begin;
-  batchEnd_ = begin + std::min(batchSize_, count_ - begin);
+void WindowPrefetch::Advance(std::int32_t index) {
+  FinishNext();
+  if (!next_.frames.empty() && index >= next_.begin && index < next_.end) {
+    current_ = std::move(next_);
+  } else {
+    current_ = Prepare(index);
+    try {
+      ReadFrames(*reading_, current_.read);
+    } catch (...) {
+      // What was kept stands; the scan reads the rest itself.
+    }
+  }
+  next_ = Batch();
+  if (crew_ == nullptr || current_.end >= count_) return;
+  // The next batch is found here, on the host's thread, and read by the crew while this one
+  // is scanned; what the crew cannot take is read when the scan reaches it.
+  next_ = Prepare(current_.end);
+  if (next_.read.empty()) return;
+  nextLaunched_ = crew_->Launch(next_.read.size(), readNext_);
+  if (!nextLaunched_) next_ = Batch();
+}
+
+void WindowPrefetch::FinishNext() {
+  if (!nextLaunched_) return;
+  nextLaunched_ = false;
+  crew_->Wait();
+}
+
+void WindowPrefetch::Stop() {
+  FinishNext();
+  reading_.reset();
+  current_ = Batch();
+  next_ = Batch();
+}
+
+WindowPrefetch::Batch WindowPrefetch::Prepare(std::int32_t begin) {
+  Batch batch;
+  batch.begin = begin;
+  batch.end = begin + std::min(batchSize_, count_ - begin);
   batchSize_ = std::min(batchSize_ * 2, kFramesReadAheadMost);
-  batch_.clear();
-  batch_.resize(static_cast<std::size_t>(batchEnd_ - batchBegin_));
+  batch.frames.resize(static_cast<std::size_t>(batch.end - batch.begin));
 
   // On this thread, as the scan finds them: the configured frames, their configuration and
   // their corner points. A frame that fails any of it is left to the scan.
-  std::vector<Frame*> read;
-  for (std::int32_t i = batchBegin_; i < batchEnd_; ++i) {
+  for (std::int32_t i = batch.begin; i < batch.end; ++i) {
     try {
       const auto entity = frames_->Item(i);
       if (!entity || entity->ObjectName() != kBlockReferenceType) continue;
@@ -110,51 +155,47 @@ void WindowPrefetch::ReadBatch(std::int32_t begin) {
       frame->cornerPoint =
           ComputeFramePoints(blockReference->InsertionPoint(), frame->frameEle, frame->titleBarEle)
               .cornerPoint;
-      read.push_back(frame.get());
-      batch_[static_cast<std::size_t>(i - batchBegin_)] = std::move(frame);
+      batch.read.push_back(frame.get());
+      batch.frames[static_cast<std::size_t>(i - batch.begin)] = std::move(frame);
     } catch (...) {
       // Left to the scan, which meets the failure itself.
     }
   }
-
-  const host::WindowReading& reading = *reading_;
-  try {
-    ReadFrames(reading, read);
-  } catch (...) {
-    // What was kept stands; the scan reads the rest itself.
-  }
+  return batch;
 }
 
 // On the workers: each slice goes through its frames' title bars and detail bars as their picks
-// will (extract/frame_windows.h), keeping every window it reads, in order. What fails is kept as
-// not read; the scan then reads that window itself and meets the failure there.
+// will (extract/frame_windows.h).
 void WindowPrefetch::ReadFrames(const host::WindowReading& reading,
                                 const std::vector<Frame*>& read) {
   ParallelSlices(read.size(), true, [&](std::size_t first, std::size_t last) {
     std::vector<host::WindowMember> members;
-    for (std::size_t k = first; k < last; ++k) {
-      Frame& frame = *read[k];
-      auto readWindow = [&](const Point& point1,
-                            const Point& point2) -> std::optional<std::string> {
-        if (frame.windows.size() >= kWindowsReadAheadPerFrame) throw EnoughReadAhead();
-        std::optional<std::string> text;
-        try {
-          text = extract::ReadTextInWindow(reading, point1, point2, members);
-        } catch (...) {
-          text.reset();
-        }
-        frame.windows.push_back({point1, point2, text});
-        return text;
-      };
-      try {
-        extract::ReadFrameWindows(frame.frameEle, frame.titleBarEle, frame.templateEle,
-                                  frame.cornerPoint, readWindow);
-      } catch (...) {
-        // The windows kept so far stand (EnoughReadAhead included); the scan reads the rest
-        // itself.
-      }
-    }
+    for (std::size_t k = first; k < last; ++k) ReadFrame(reading, *read[k], members);
   });
+}
+
+// Goes through the frame's windows as its pick will, keeping every window it reads, in order.
+// What fails is kept as not read; the scan then reads that window itself and meets the failure
+// there. Throws nothing.
+void WindowPrefetch::ReadFrame(const host::WindowReading& reading, Frame& frame,
+                               std::vector<host::WindowMember>& members) {
+  auto readWindow = [&](const Point& point1, const Point& point2) -> std::optional<std::string> {
+    if (frame.windows.size() >= kWindowsReadAheadPerFrame) throw EnoughReadAhead();
+    std::optional<std::string> text;
+    try {
+      text = extract::ReadTextInWindow(reading, point1, point2, members);
+    } catch (...) {
+      text.reset();
+    }
+    frame.windows.push_back({point1, point2, text});
+    return text;
+  };
+  try {
+    extract::ReadFrameWindows(frame.frameEle, frame.titleBarEle, frame.templateEle,
+                              frame.cornerPoint, readWindow);
+  } catch (...) {
+    // The windows kept so far stand (EnoughReadAhead included); the scan reads the rest itself.
+  }
 }
 
 }  // namespace korvelin::picker

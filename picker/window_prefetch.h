@@ -12,17 +12,26 @@
 // produces without this.
 //
 // Nothing is read ahead unless all of these hold for the run: it picks and neither signs (which
-// adds to the drawing) nor splits; every connected sink only observes (PickerEvents::OnlyObserves),
-// so no handler changes the drawing between two readings; the platform has no message queue that
-// could run a client's call; the drawing hands out a WindowReading; and there are enough frames to
-// be worth it.
+// adds to the drawing) nor splits; the frames are scanned by the component's own ScanFrame, which
+// changes nothing in a pick (a class deriving from the picker may act on the drawing in its
+// own); every connected sink only observes (PickerEvents::OnlyObserves), so no handler changes
+// the drawing between two readings; the platform has no message queue that could run a client's
+// call; the drawing hands out a WindowReading; and there are enough frames to be worth it.
+//
+// While a batch is scanned, the next one is read on the crew's threads (core/worker_crew.h) when
+// the reading is safe beside the host's thread (WindowReading::ConcurrentWithHostReading) and a
+// crew is current. Before a sink that does not only observe is connected, the batch being read
+// is waited for, so that such a sink never receives an event while the drawing is read on other
+// threads. Otherwise each batch is read when the scan reaches it, while the scan waits.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "core/worker_crew.h"
 #include "host/acad_objects.h"
 #include "picker_state/picker_state.h"
 
@@ -45,9 +54,10 @@ inline constexpr std::size_t kWindowsReadAheadPerFrame = 1024;
 class WindowPrefetch {
  public:
   // For the frame loop over `frames` (`count` entities): reads nothing yet, and nothing at all
-  // when the run's switches, sinks, platform or host rule it out.
+  // when the run's switches, sinks, platform or host rule it out. `ownScan` says the frames are
+  // scanned by the component's own ScanFrame.
   WindowPrefetch(PickerState& state, std::shared_ptr<host::AcadSelectionSet> frames,
-                 std::int32_t count, bool IsPick, bool IsSign, bool IsSplit);
+                 std::int32_t count, bool IsPick, bool IsSign, bool IsSplit, bool ownScan);
   ~WindowPrefetch();
   WindowPrefetch(const WindowPrefetch&) = delete;
   WindowPrefetch& operator=(const WindowPrefetch&) = delete;
@@ -59,18 +69,39 @@ class WindowPrefetch {
 
  private:
   struct Frame;
-  void ReadBatch(std::int32_t begin);
+  // The frames from `begin` to `end`, by position in the batch (those read ahead), and the
+  // frames to read.
+  struct Batch {
+    std::int32_t begin = 0;
+    std::int32_t end = 0;
+    std::vector<std::unique_ptr<Frame>> frames;
+    std::vector<Frame*> read;
+  };
+  // The scan has come to `index`, outside the current batch.
+  void Advance(std::int32_t index);
+  // The batch from `begin`, its frames' configuration and corners found, nothing read yet.
+  Batch Prepare(std::int32_t begin);
+  // Waits for the reading of the next batch, when it was launched.
+  void FinishNext();
+  // Reads nothing more ahead, for the rest of the scan.
+  void Stop();
   static void ReadFrames(const host::WindowReading& reading, const std::vector<Frame*>& read);
+  static void ReadFrame(const host::WindowReading& reading, Frame& frame,
+                        std::vector<host::WindowMember>& members);
 
   PickerState& state_;
   std::shared_ptr<host::AcadSelectionSet> frames_;
   std::int32_t count_ = 0;
   std::shared_ptr<const host::WindowReading> reading_;
-  std::int32_t batchBegin_ = 0;
-  std::int32_t batchEnd_ = 0;
   std::int32_t batchSize_ = kFramesReadAheadFirst;
-  // The frames of the current batch that were read, by position in the batch.
-  std::vector<std::unique_ptr<Frame>> batch_;
+  Batch current_;
+  // The batch after the current one, while it is read beside the scan.
+  Batch next_;
+  // The crew reading the next batch beside the scan; nullptr when each batch is read as the
+  // scan reaches it.
+  WorkerCrew* crew_ = nullptr;
+  bool nextLaunched_ = false;
+  std::function<void(std::size_t)> readNext_;
 };
 
 }  // namespace korvelin::picker

@@ -8,6 +8,7 @@ namespace korvelin::picker {
 
 int EventSource::Advise(std::shared_ptr<PickerEvents> sink) {
   if (!sink) throw SystemError(SystemError::Kind::kInvalidArgument, "Advise with no sink");
+  if (beforeActingSink_ && !sink->OnlyObserves()) beforeActingSink_();
   const int cookie = nextCookie_++;
   sinks_.emplace_back(cookie, std::move(sink));
   return cookie;

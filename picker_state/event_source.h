@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,6 +21,12 @@ class EventSource {
   // Disconnects the sink the cookie stands for. Throws SystemError for an unknown cookie.
   void Unadvise(int cookie);
   std::size_t SinkCount() const { return sinks_.size(); }
+  // Called by Advise before it connects a sink that does not only observe, so that work relying
+  // on only observers being connected (the reading ahead of a scan, picker/window_prefetch.h)
+  // ends before that sink can receive an event. Empty for nothing.
+  void SetBeforeActingSinkConnects(std::function<void()> hook) {
+    beforeActingSink_ = std::move(hook);
+  }
   // Whether every connected sink only observes (PickerEvents::OnlyObserves); true for none.
   bool OnlyObserversConnected() const {
     for (const auto& [cookie, sink] : sinks_) {
@@ -68,6 +75,7 @@ class EventSource {
 
   std::vector<std::pair<int, std::shared_ptr<PickerEvents>>> sinks_;
   int nextCookie_ = 1;
+  std::function<void()> beforeActingSink_;
 };
 
 }  // namespace korvelin::picker

@@ -431,6 +431,12 @@ class WindowReading final : public host::WindowReading {
   void Members(const Point& point1, const Point& point2,
                std::vector<host::WindowMember>& members) const override {
     doc_->drawing->concurrentReadings->fetch_add(1);
+    struct UnderWay {
+      std::atomic<int>& count;
+      explicit UnderWay(std::atomic<int>& c) : count(c) { ++count; }
+      ~UnderWay() { --count; }
+    } underWay(*doc_->drawing->concurrentReadingsUnderWay);
+    if (doc_->drawing->duringConcurrentReading) doc_->drawing->duringConcurrentReading();
     doc_->CheckOpen("WindowReading.Members");
     members.clear();
     for (const auto& entity : doc_->drawing->entities) {
@@ -443,6 +449,7 @@ class WindowReading final : public host::WindowReading {
       }
     }
   }
+  bool ConcurrentWithHostReading() const override { return doc_->drawing->readingBesideHost; }
 
  private:
   std::shared_ptr<DocState> doc_;

@@ -101,6 +101,14 @@ struct TestDrawing {
   // Whether the document hands out a window reading for other threads; its readings are not in
   // the call log (it is off the host's thread), only counted.
   bool concurrentWindowReading = false;
+  // Whether that reading says it is safe beside the host's thread reading the drawing: it reads
+  // only the scripted entities, which nothing but a script changes.
+  bool readingBesideHost = false;
+  // Runs at the start of each of that reading's calls, on its thread (e.g. a delay); the calls
+  // under way are counted.
+  std::function<void()> duringConcurrentReading;
+  std::shared_ptr<std::atomic<int>> concurrentReadingsUnderWay =
+      std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<int>> concurrentReadings = std::make_shared<std::atomic<int>>(0);
 
   std::shared_ptr<TestEntity> Add(TestEntity entity);
