@@ -11,7 +11,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "picker_state/picker_events.h"
 
@@ -43,9 +42,10 @@ class EventLog : public picker::PickerEvents {
   void FinishProgress();
 
  private:
-  // One line to the event file, if there is one. The handlers test for the file before they
-  // make the arguments' texts, so that a run without one spends nothing on them.
-  void Write(const char* name, const std::vector<std::string>& arguments);
+  // One line to the event file, if there is one. The arguments' texts are made only then, so
+  // that a run without one spends nothing on them (an element's XML text above all).
+  template <typename... Arguments>
+  void Write(const char* name, const Arguments&... arguments);
   void Progress(std::int32_t scanned, std::int32_t count);
 
   std::ostream* events_;
