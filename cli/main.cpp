@@ -15,6 +15,7 @@
 #include "cli/check_options.h"
 #include "cli/plot_command.h"
 #include "cli/run_command.h"
+#include "platform/process_end.h"
 
 namespace {
 
@@ -36,6 +37,13 @@ bool Answered(const CommandLine& command, int& status) {
   return false;
 }
 
+// For a command that leaves its memory to the end of the process (a run, a batch worker): the
+// memory is released after the caller is told of the end, not before.
+int EndingWithMemoryLeftToHelper(int status) {
+  korvelin::platform::ReleaseMemoryAfterProcessEnd();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,11 +59,14 @@ int main(int argc, char** argv) {
     if (Answered(command, status)) return status;
     return BatchCommand(std::get<BatchOptions>(command), std::cerr, isatty(fileno(stderr)) != 0);
   }
-  if (!arguments.empty() && arguments[0] == kBatchWorkerCommand) return BatchWorker(arguments);
+  if (!arguments.empty() && arguments[0] == kBatchWorkerCommand) {
+    return EndingWithMemoryLeftToHelper(BatchWorker(arguments));
+  }
   const Command command = ParseArguments(arguments);
   if (Answered(command, status)) return status;
   if (const auto* run = std::get_if<RunOptions>(&command)) {
-    return RunCommand(*run, std::cout, std::cerr, isatty(fileno(stderr)) != 0);
+    return EndingWithMemoryLeftToHelper(
+        RunCommand(*run, std::cout, std::cerr, isatty(fileno(stderr)) != 0));
   }
   return PlotCommand(std::get<PlotOptions>(command), std::cerr);
 }
