@@ -1,11 +1,11 @@
 // The end of a process that leaves its memory to the system.
 //
-// When a process ends, the system releases its memory before it tells the process's parent
-// that the process has ended: on a machine that takes 2 us a page, about 9 ms for the 40 MB of
-// a run over 100,000 entities and 20 to 30 ms at 1M entities. The parent waits for none of that
-// work, but it waits all the same. A process that has done everything it had to can hand the
-// release to a helper that shares its memory and ends just after it: the parent is then told at
-// once, and the helper releases the memory on its own time.
+// When a process ends, the system may release its memory before it tells the process's parent
+// that the process has ended: 8 to 12 ms for the 40 MB of a run over 100,000 entities, 15 to
+// 30 ms at 1M entities. The parent needs none of that work done, but waits for it all the same.
+// A process that has done everything it had to can hand the release to a helper that shares its
+// memory and ends just after it: the parent is then told at once, and the helper releases the
+// memory on its own time.
 #pragma once
 
 namespace korvelin::platform {

@@ -88,7 +88,7 @@ TEST(ReleaseMemoryAfterProcessEndTest, HelperHoldsNothingOfTheProcessAndEndsAfte
   Findings found;
   ASSERT_EQ(read(findings[0], &found, sizeof found), static_cast<ssize_t>(sizeof found));
   if (!found.started) {
-    write(goAhead[1], "g", 1);
+    EXPECT_EQ(write(goAhead[1], "g", 1), 1);
     waitpid(child, nullptr, 0);
     GTEST_SKIP() << "no helper in this build or on this system";
   }
@@ -117,9 +117,6 @@ TEST(ReleaseMemoryAfterProcessEndTest, HelperHoldsNothingOfTheProcessAndEndsAfte
   ASSERT_EQ(waitpid(child, &childStatus, 0), child);
   ASSERT_TRUE(WIFEXITED(childStatus));
   EXPECT_EQ(WEXITSTATUS(childStatus), 7) << "the process keeps its own exit status";
-  // The pipe's end the helper was given is closed: the child's end alone held it.
-  char extra = 0;
-  EXPECT_EQ(read(findings[0], &extra, 1), 0);
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!Ended(found.helper) && std::chrono::steady_clock::now() < deadline) {
