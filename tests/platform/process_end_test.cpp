@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,20 +22,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The processes whose parent is `parent`, from /proc.
+// A process's state letter and parent, from /proc (0 for what cannot be read); nothing when the
+// process is gone.
+struct ProcessStat {
+  char state = 0;
+  pid_t parent = 0;
+};
+
+std::optional<ProcessStat> ReadStat(const fs::path& process) {
+  std::ifstream stat(process / "stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  // pid (comm) state ppid ...: the name may hold spaces and parentheses, the last ')' ends it.
+  std::istringstream rest(line.substr(line.rfind(')') + 1));
+  ProcessStat read;
+  rest >> read.state >> read.parent;
+  return read;
+}
+
+// The processes whose parent is `parent`.
 std::vector<pid_t> ChildrenOf(pid_t parent) {
   std::vector<pid_t> children;
   for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // pid (comm) state ppid ...: the name may hold spaces and parentheses, the last ')' ends it.
-    std::istringstream rest(line.substr(line.rfind(')') + 1));
-    char state = 0;
-    pid_t ppid = 0;
-    if (rest >> state >> ppid && ppid == parent) children.push_back(std::stoi(name));
+    const std::optional<ProcessStat> stat = ReadStat(entry.path());
+    if (stat && stat->parent == parent) children.push_back(std::stoi(name));
   }
   return children;
 }
@@ -50,13 +63,8 @@ struct Findings {
 
 // Whether the process is gone or has ended and waits to be collected.
 bool Ended(pid_t id) {
-  std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  std::istringstream rest(line.substr(line.rfind(')') + 1));
-  char state = 0;
-  rest >> state;
-  return state == 'Z' || state == 'X';
+  const std::optional<ProcessStat> stat = ReadStat("/proc/" + std::to_string(id));
+  return !stat || stat->state == 'Z' || stat->state == 'X';
 }
 
 TEST(ReleaseMemoryAfterProcessEndTest, HelperHoldsNothingOfTheProcessAndEndsAfterIt) {
