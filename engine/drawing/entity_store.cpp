@@ -16,6 +16,15 @@ using dxf::NewTag;
 using dxf::Record;
 using dxf::TagValue;
 
+namespace {
+
+// The text string of a kept entity; nothing for an entity that has none.
+std::optional<std::string> KeptText(const Entity& entity) {
+  return entity.hasText ? std::optional<std::string>(entity.text) : std::nullopt;
+}
+
+}  // namespace
+
 // ---- Loading ----
 
 void EntityStore::Reserve(std::size_t records) {
@@ -163,10 +172,7 @@ std::string EntityStore::ObjectName(EntityId id) const {
 }
 
 std::optional<std::string> EntityStore::Text(EntityId id) const {
-  if (id >= sources_.size() || slots_[id] != kNoEntity) {
-    const Entity& e = Get(id);
-    return e.hasText ? std::optional<std::string>(e.text) : std::nullopt;
-  }
+  if (id >= sources_.size() || slots_[id] != kNoEntity) return KeptText(Get(id));
   return FileText(id);
 }
 
@@ -184,10 +190,7 @@ std::string EntityStore::FileObjectName(EntityId id) const {
 }
 
 std::optional<std::string> EntityStore::FileText(EntityId id) const {
-  if (id >= sources_.size() || sources_[id] == nullptr) {
-    const Entity& e = Get(id);
-    return e.hasText ? std::optional<std::string>(e.text) : std::nullopt;
-  }
+  if (id >= sources_.size() || sources_[id] == nullptr) return KeptText(Get(id));
   return DecodeEntityText(file_, sources_[id]->tags);
 }
 
