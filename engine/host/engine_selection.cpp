@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
+#include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,13 +71,12 @@ void AddMembers(SelectionSetData& set, std::vector<drawing::EntityId>& ids) {
   ++set.version;
 }
 
-// Every entity of the model space and of each paper space (the active one and those of the
-// other layouts), added ones included.
-std::vector<drawing::EntityId> AllSpaceEntities(const drawing::Drawing& drawing,
-                                                const DocumentState& document) {
-  std::vector<drawing::EntityId> ids = drawing.ModelSpace().entities;
-  const auto& paper = drawing.PaperSpace().entities;
-  ids.insert(ids.end(), paper.begin(), paper.end());
+// The entity lists of the model space and of each paper space (the active one and those of the
+// other layouts), added entities last: every entity a selection of all may take, in place.
+std::vector<std::span<const drawing::EntityId>> AllSpaceEntities(const drawing::Drawing& drawing,
+                                                                 const DocumentState& document) {
+  std::vector<std::span<const drawing::EntityId>> lists = {drawing.ModelSpace().entities,
+                                                           drawing.PaperSpace().entities};
   for (const drawing::Layout& layout : drawing.Layouts()) {
     if (EqualsNoCase(layout.blockName, drawing.ModelSpace().blockName) ||
         EqualsNoCase(layout.blockName, drawing.PaperSpace().blockName) ||
@@ -82,12 +84,29 @@ std::vector<drawing::EntityId> AllSpaceEntities(const drawing::Drawing& drawing,
       continue;
     }
     if (const drawing::BlockDef* block = drawing.FindBlock(layout.blockName)) {
-      ids.insert(ids.end(), block->entities.begin(), block->entities.end());
+      lists.emplace_back(block->entities);
     }
   }
-  const auto& added = document.AddedEntities();
-  ids.insert(ids.end(), added.begin(), added.end());
-  return ids;
+  lists.emplace_back(document.AddedEntities());
+  return lists;
+}
+
+// Calls `each(id)` for the entities at positions [begin, end) of the lists taken one after
+// another.
+template <typename Each>
+void ForEachInRange(const std::vector<std::span<const drawing::EntityId>>& lists, std::size_t begin,
+                    std::size_t end, Each&& each) {
+  std::size_t listStart = 0;
+  for (const std::span<const drawing::EntityId> list : lists) {
+    const std::size_t listEnd = listStart + list.size();
+    if (begin >= end) return;
+    if (begin < listEnd) {
+      const std::size_t stop = std::min(end, listEnd);
+      for (std::size_t i = begin; i < stop; ++i) each(list[i - listStart]);
+      begin = stop;
+    }
+    listStart = listEnd;
+  }
 }
 
 // The entities of `space` lying entirely inside the window that pass the conditions, in `ids`
@@ -180,22 +199,29 @@ class EngineSelectionSet : public host::AcadSelectionSet {
 
  private:
   void SelectAll(const drawing::Drawing& drawing, const std::vector<Condition>& conditions) {
-    const std::vector<drawing::EntityId> all = AllSpaceEntities(drawing, *document_);
+    // The entities are read where the drawing keeps them, with no list of them all made first:
+    // over a million entities such a list and a mark for each came to 5 MB of fresh memory, a few
+    // milliseconds of the frame-layer selection of every run.
+    const std::vector<std::span<const drawing::EntityId>> lists =
+        AllSpaceEntities(drawing, *document_);
+    std::size_t count = 0;
+    for (const std::span<const drawing::EntityId> list : lists) count += list.size();
     // Reading the type and layer changes nothing in the drawing, so over a large drawing (the
     // frame-layer selection of every run) the entities are filtered on worker threads, each
-    // marking its own slice; the first failure in drawing order is the one rethrown.
-    std::vector<char> passes(all.size(), 0);
-    ParallelSlices(all.size(), all.size() >= kConcurrentItemsFrom,
-                   [&](std::size_t begin, std::size_t end) {
-                     std::string buffer;
-                     for (std::size_t i = begin; i < end; ++i) {
-                       passes[i] = Passes(drawing, all[i], conditions, buffer) ? 1 : 0;
-                     }
-                   });
+    // keeping those of its own slice that pass; the first failure in drawing order is the one
+    // rethrown. AddMembers sorts the members by id, so the order the slices add theirs in does
+    // not matter.
     std::vector<drawing::EntityId> ids;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      if (passes[i]) ids.push_back(all[i]);
-    }
+    std::mutex idsMutex;
+    ParallelSlices(count, count >= kConcurrentItemsFrom, [&](std::size_t begin, std::size_t end) {
+      std::string buffer;
+      std::vector<drawing::EntityId> passing;
+      ForEachInRange(lists, begin, end, [&](drawing::EntityId id) {
+        if (Passes(drawing, id, conditions, buffer)) passing.push_back(id);
+      });
+      const std::lock_guard lock(idsMutex);
+      ids.insert(ids.end(), passing.begin(), passing.end());
+    });
     AddMembers(*data_, ids);
   }
 
