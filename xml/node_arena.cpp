@@ -167,14 +167,20 @@ bool Range::Reserved() {
 // tree that fills them.
 class Prefaulter {
  public:
-  static void Request(char* chunk) {
+  // Readies `bytes` from `at`, a whole chunk or the rest of one.
+  static void Request(char* at, std::size_t bytes) {
     // Never destroyed: its thread may wait on it until the process ends.
     static Prefaulter* prefaulter = new Prefaulter();
-    prefaulter->Add(chunk);
+    prefaulter->Add({at, bytes});
   }
 
  private:
-  void Add(char* chunk) {
+  struct Pages {
+    char* at;
+    std::size_t bytes;
+  };
+
+  void Add(Pages pages) {
     {
       const std::lock_guard lock(mutex_);
       if (!started_) {
@@ -187,29 +193,29 @@ class Prefaulter {
         }
       }
       if (!running_) return;
-      pending_.push_back(chunk);
+      pending_.push_back(pages);
     }
     wake_.notify_one();
   }
 
   [[noreturn]] void Work() {
     for (;;) {
-      char* chunk = nullptr;
+      Pages pages{};
       {
         std::unique_lock lock(mutex_);
         wake_.wait(lock, [this] { return !pending_.empty(); });
-        chunk = pending_.front();
+        pages = pending_.front();
         pending_.pop_front();
       }
-      // A chunk given back and taken again meanwhile is only readied for its new tree; the
-      // pages keep what they hold either way.
-      platform::PrefaultPages(chunk, NodeArena::kChunkBytes);
+      // A chunk given back and taken again meanwhile is only readied for its new tree, and pages
+      // its tree is filling meanwhile are left as they are: they keep what they hold either way.
+      platform::PrefaultPages(pages.at, pages.bytes);
     }
   }
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<char*> pending_;
+  std::deque<Pages> pending_;
   bool started_ = false;
   bool running_ = false;
 };
@@ -224,7 +230,7 @@ NodeArena::~NodeArena() {
 
 void* NodeArena::Allocate() {
   if (free_ != nullptr) return std::exchange(free_, free_->next);
-  if (cursor_ == end_) MoveToNextChunk();
+  if (cursor_ == limit_) MoveOn();
   if (cursor_ == nullptr) {
     void* slot = xmlMalloc(kSlotBytes);
     if (slot == nullptr) throw std::bad_alloc();
@@ -241,8 +247,24 @@ void NodeArena::Recycle(void* slot) {
   free_ = freed;
 }
 
+void NodeArena::MoveOn() {
+  if (cursor_ == nullptr || cursor_ == end_) {
+    MoveToNextChunk();
+    return;
+  }
+  // A tree this far into its first chunk is a large one: the rest of the chunk, from the page
+  // after the one being filled, and the next chunk are readied while it goes on.
+  limit_ = end_;
+  constexpr std::size_t kPage = 4096;
+  char* const chunk = chunks_.back();
+  const std::size_t rest = (static_cast<std::size_t>(cursor_ - chunk) / kPage + 1) * kPage;
+  if (rest < kChunkBytes) Prefaulter::Request(chunk + rest, kChunkBytes - rest);
+  ahead_ = Range::Get().Take(this);
+  if (ahead_ != nullptr) Prefaulter::Request(ahead_, kChunkBytes);
+}
+
 void NodeArena::MoveToNextChunk() {
-  cursor_ = end_ = nullptr;
+  cursor_ = limit_ = end_ = nullptr;
   if (!kArenaInUse || exhausted_) return;
   Range& range = Range::Get();
   // Room for the chunk's entry first, so that a chunk taken is never lost to a failed append.
@@ -255,11 +277,14 @@ void NodeArena::MoveToNextChunk() {
   chunks_.push_back(chunk);
   cursor_ = chunk + kHeaderBytes;
   end_ = cursor_ + (kChunkBytes - kHeaderBytes) / kSlotBytes * kSlotBytes;
-  // A tree past its first chunk is a large one: the chunk after this one is readied while this
-  // one fills.
-  if (chunks_.size() >= 2) {
+  limit_ = end_;
+  if (chunks_.size() == 1) {
+    // The first chunk: MoveOn again at the mark past which the tree is a large one.
+    limit_ = cursor_ + kLargeTreeFrom / kSlotBytes * kSlotBytes;
+  } else {
+    // A large tree: the chunk after this one is readied while this one fills.
     ahead_ = range.Take(this);
-    if (ahead_ != nullptr) Prefaulter::Request(ahead_);
+    if (ahead_ != nullptr) Prefaulter::Request(ahead_, kChunkBytes);
   }
 }
 
