@@ -69,7 +69,7 @@ void PickDetailBar(picker::PickerState& state, xml::Element& xmlDetailPropEle,
       });
       // Neither this cell nor its row is appended; the rows before stay.
       if (CellEndsBlock(column, prop, buffer)) return;
-      TolerantStep([&] { item.AppendChild(prop); });
+      TolerantStep([&] { item.Append(prop); });
     }
 
     const long long rowCells = std::max<long long>(1, static_cast<long long>(columns.size()));
@@ -84,7 +84,7 @@ void PickDetailBar(picker::PickerState& state, xml::Element& xmlDetailPropEle,
                             "whose cell is empty in the row after the last one");
     }
     cells += rowCells;
-    TolerantStep([&] { xmlDetailPropEle.AppendChild(item); });
+    TolerantStep([&] { xmlDetailPropEle.Append(item); });
     r += 1.0;
   }
 }
@@ -123,7 +123,7 @@ void PickDetailBars(picker::PickerState& state, const xml::Element& xmlFrameEle,
     // The point is the 1-based position of the block's x value: 1, 3, 5, ...
     state.events.OnPickDetail(count, RoundToInt32(static_cast<double>(i + 1)));
   }
-  pick.AppendChild(detailProp);
+  pick.Append(detailProp);
   state.events.OnEndPickDetail(detailProp);
 }
 

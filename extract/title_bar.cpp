@@ -170,7 +170,7 @@ xml::Element PickTitleBar(picker::PickerState& state, const xml::Element& xmlTit
     state.AppendPassResult(props, PickPropAt(state, properties[i], index, cornerPoint));
     state.events.OnPick(count, static_cast<std::int32_t>(i) + 1);
   }
-  pick.AppendChild(props);
+  pick.Append(props);
   state.events.OnEndPick(props);
   return props;
 }

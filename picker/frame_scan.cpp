@@ -51,7 +51,7 @@ xml::Element Picker::ScanFrame(const std::shared_ptr<host::AcadEntity>& acadFram
       extract::PickDetailBars(state_, xmlFrameEle, xmlDetailBarTemplateEle, points.cornerPoint,
                               pick);
     }
-    frame.AppendChild(pick);
+    frame.Append(pick);
 
     if (IsSign)
       sign::SignFrame(state_, xmlTitleBarEle, xmlSignEle, points.cornerPoint, pick, IsPick);

@@ -31,12 +31,12 @@ xml::Document& PickerState::ResultDoc() {
 
 void PickerState::AppendPassResult(xml::Element& parent, const xml::Element& child) {
   if (child) {
-    parent.AppendChild(child);
+    parent.Append(child);
     return;
   }
   const std::string cause = HasErr ? ErrDescription : std::string();
   try {
-    parent.AppendChild(child);
+    parent.Append(child);
   } catch (const xml::XmlError& refused) {
     if (cause.empty()) throw;
     throw xml::XmlError(std::string(refused.what()) + " (after: " + cause + ")");

@@ -435,6 +435,11 @@ void Node::SetAttribute(std::string_view name, std::string_view value) {
 }
 
 Node Node::AppendChild(const Node& child) {
+  Append(child);
+  return child;
+}
+
+void Node::Append(const Node& child) {
   xmlNodePtr node = Native(*this);
   if (child.IsNull()) {
     throw XmlError("Invalid procedure call or argument: cannot append nothing to <" + Name() + ">");
@@ -455,7 +460,6 @@ Node Node::AppendChild(const Node& child) {
   ++owner_->changes;
   xmlUnlinkNode(c);
   LinkLast(node, c);
-  return child;
 }
 
 Node Node::RemoveChild(const Node& child) {

@@ -116,6 +116,9 @@ class Node {
   // document is moved. Throws XmlError (invalid argument) for nothing, a node of another document,
   // or the node itself or one of its ancestors.
   Node AppendChild(const Node& child);
+  // AppendChild without the handle it returns, for building a document node by node: a handle
+  // made and dropped costs two reference counts up and down.
+  void Append(const Node& child);
   // Removes `child` from this node's children and returns it, detached. Throws XmlError (invalid
   // argument) when `child` is nothing or not a child of this node.
   Node RemoveChild(const Node& child);

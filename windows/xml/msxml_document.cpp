@@ -437,6 +437,11 @@ void Node::SetAttribute(std::string_view name, std::string_view value) {
 }
 
 Node Node::AppendChild(const Node& child) {
+  Append(child);
+  return child;
+}
+
+void Node::Append(const Node& child) {
   const detail::NodeRef ref = Ref(*this);
   if (child.IsNull()) {
     throw XmlError("Invalid procedure call or argument: cannot append nothing to <" + Name() + ">");
@@ -457,7 +462,6 @@ Node Node::AppendChild(const Node& child) {
     throw XmlError("Invalid procedure call or argument: <" + Name() + "> cannot hold a " +
                    child.Name() + " node (" + TakeErrorDescription(hr) + ")");
   }
-  return child;
 }
 
 Node Node::RemoveChild(const Node& child) {
