@@ -29,12 +29,17 @@ constexpr bool kArenaInUse = false;
 constexpr bool kArenaInUse = true;
 #endif
 
-// The range every arena's chunks come from: address space only, backed chunk by chunk. 16 GiB is
-// far beyond any document; past it, nodes come from the heap.
+// The range every arena's chunks come from: address space only, backed as chunks are taken. 16 GiB
+// is far beyond any document; past it, nodes come from the heap.
 constexpr std::size_t kRangeBytes = std::size_t{16} << 30;
 constexpr std::size_t kChunkCount = kRangeBytes / NodeArena::kChunkBytes;
 // A chunk starts with the arena it belongs to; its slots follow on a cache line of their own.
 constexpr std::size_t kHeaderBytes = 64;
+// Chunks are backed with memory as many at once as the range holds already, up to these: each
+// backing is a system call of some 20 microseconds on a virtual machine, and the result of a run
+// over a million entities fills some ninety chunks. Backing takes no memory until a page is
+// written.
+constexpr std::size_t kMostChunksCommittedAtOnce = 32;
 
 struct ChunkHeader {
   NodeArena* owner;
@@ -75,11 +80,10 @@ class Range {
       if (!unused_.empty()) {
         chunk = unused_.back();
         unused_.pop_back();
-      } else if (committed_ < kChunkCount) {
-        char* next = base_.load() + committed_ * NodeArena::kChunkBytes;
-        if (!platform::CommitAddressSpace(next, NodeArena::kChunkBytes)) return nullptr;
-        ++committed_;
-        chunk = next;
+      } else if (handedOut_ < kChunkCount) {
+        if (handedOut_ == committed_ && !Commit()) return nullptr;
+        chunk = base_.load() + handedOut_ * NodeArena::kChunkBytes;
+        ++handedOut_;
       } else {
         return nullptr;
       }
@@ -95,9 +99,9 @@ class Range {
     unused_.push_back(chunk);
   }
 
-  std::size_t Committed() {
+  std::size_t HandedOut() {
     const std::lock_guard lock(mutex_);
-    return committed_;
+    return handedOut_;
   }
 
   bool Usable() {
@@ -111,10 +115,26 @@ class Range {
   // Reserves the range and puts the hooks in front of libxml2's functions, once; under mutex_.
   bool Reserved();
 
+  // Backs the chunks after the committed ones with memory, several at once when the system lets
+  // it and one otherwise; under mutex_.
+  bool Commit() {
+    const std::size_t step = std::min({std::max<std::size_t>(committed_, 1),
+                                       kMostChunksCommittedAtOnce, kChunkCount - committed_});
+    char* next = base_.load() + committed_ * NodeArena::kChunkBytes;
+    for (const std::size_t chunks : {step, std::size_t{1}}) {
+      if (platform::CommitAddressSpace(next, chunks * NodeArena::kChunkBytes)) {
+        committed_ += chunks;
+        return true;
+      }
+    }
+    return false;
+  }
+
   std::atomic<char*> base_{nullptr};
   bool tried_ = false;
   std::mutex mutex_;
-  std::size_t committed_ = 0;
+  std::size_t committed_ = 0;  // chunks backed with memory
+  std::size_t handedOut_ = 0;  // of those, the ones handed out at least once
   std::vector<char*> unused_;
 };
 
@@ -290,6 +310,6 @@ void NodeArena::MoveToNextChunk() {
 
 bool NodeArena::InUse() { return kArenaInUse && Range::Get().Usable(); }
 
-std::size_t NodeArena::CommittedChunks() { return Range::Get().Committed(); }
+std::size_t NodeArena::CommittedChunks() { return Range::Get().HandedOut(); }
 
 }  // namespace korvelin::xml

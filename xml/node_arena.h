@@ -48,8 +48,8 @@ class NodeArena {
   // Whether nodes come from chunks at all: not under AddressSanitizer (which then still catches a
   // node used after libxml2 freed it), nor where the range cannot be reserved.
   static bool InUse();
-  // The chunks the range has backed with memory since the process started, in use or not; for
-  // tests, which check that chunks given back are used again.
+  // The chunks the range has handed out since the process started, in use or not; for tests,
+  // which check that chunks given back are used again.
   static std::size_t CommittedChunks();
 
  private:
