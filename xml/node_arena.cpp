@@ -71,8 +71,10 @@ class Range {
                                                       NodeArena::kChunkBytes);
   }
 
-  // A chunk for `owner`, backed and zeroed; nullptr when the range has none left.
-  char* Take(NodeArena* owner) {
+  // A chunk, backed and zeroed, whose header its arena writes once it moves into it (a chunk
+  // taken ahead is first touched on the thread that readies it); nullptr when the range has none
+  // left.
+  char* Take() {
     char* chunk = nullptr;
     {
       const std::lock_guard lock(mutex_);
@@ -88,7 +90,6 @@ class Range {
         return nullptr;
       }
     }
-    reinterpret_cast<ChunkHeader*>(chunk)->owner = owner;
     return chunk;
   }
 
@@ -279,7 +280,7 @@ void NodeArena::MoveOn() {
   char* const chunk = chunks_.back();
   const std::size_t rest = (static_cast<std::size_t>(cursor_ - chunk) / kPage + 1) * kPage;
   if (rest < kChunkBytes) Prefaulter::Request(chunk + rest, kChunkBytes - rest);
-  ahead_ = Range::Get().Take(this);
+  ahead_ = Range::Get().Take();
   if (ahead_ != nullptr) Prefaulter::Request(ahead_, kChunkBytes);
 }
 
@@ -289,12 +290,13 @@ void NodeArena::MoveToNextChunk() {
   Range& range = Range::Get();
   // Room for the chunk's entry first, so that a chunk taken is never lost to a failed append.
   chunks_.reserve(chunks_.size() + 1);
-  char* chunk = ahead_ != nullptr ? std::exchange(ahead_, nullptr) : range.Take(this);
+  char* chunk = ahead_ != nullptr ? std::exchange(ahead_, nullptr) : range.Take();
   if (chunk == nullptr) {
     exhausted_ = true;
     return;
   }
   chunks_.push_back(chunk);
+  reinterpret_cast<ChunkHeader*>(chunk)->owner = this;
   cursor_ = chunk + kHeaderBytes;
   end_ = cursor_ + (kChunkBytes - kHeaderBytes) / kSlotBytes * kSlotBytes;
   limit_ = end_;
@@ -303,7 +305,7 @@ void NodeArena::MoveToNextChunk() {
     limit_ = cursor_ + kLargeTreeFrom / kSlotBytes * kSlotBytes;
   } else {
     // A large tree: the chunk after this one is readied while this one fills.
-    ahead_ = range.Take(this);
+    ahead_ = range.Take();
     if (ahead_ != nullptr) Prefaulter::Request(ahead_, kChunkBytes);
   }
 }
