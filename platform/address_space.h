@@ -19,9 +19,9 @@ bool CommitAddressSpace(void* at, std::size_t bytes);
 // again.
 void DiscardPages(void* at, std::size_t bytes);
 
-// Has the system supply the pages of the committed range [at, at + bytes) now, without changing
-// what they hold, so that the first writes to them do not wait for it. Nothing happens where the
-// system cannot do this.
+// Has the system supply the pages lying wholly inside the committed range [at, at + bytes) now,
+// without changing what they hold, so that the first writes to them do not wait for it: a page
+// that begins before `at` is left as it is. Nothing happens where the system cannot do this.
 void PrefaultPages(void* at, std::size_t bytes);
 
 }  // namespace korvelin::platform

@@ -1,4 +1,7 @@
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 #include "platform/address_space.h"
 
@@ -20,6 +23,14 @@ bool CommitAddressSpace(void* at, std::size_t bytes) {
 
 void DiscardPages(void* at, std::size_t bytes) { ::madvise(at, bytes, MADV_DONTNEED); }
 
-void PrefaultPages(void* at, std::size_t bytes) { ::madvise(at, bytes, MADV_POPULATE_WRITE); }
+void PrefaultPages(void* at, std::size_t bytes) {
+  static const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pageSize <= 0) return;
+  const auto page = static_cast<std::uintptr_t>(pageSize);
+  const auto begin = reinterpret_cast<std::uintptr_t>(at);
+  const std::uintptr_t first = (begin + page - 1) / page * page;
+  if (first - begin >= bytes) return;
+  ::madvise(reinterpret_cast<void*>(first), bytes - (first - begin), MADV_POPULATE_WRITE);
+}
 
 }  // namespace korvelin::platform

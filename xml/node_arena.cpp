@@ -188,7 +188,7 @@ bool Range::Reserved() {
 // tree that fills them.
 class Prefaulter {
  public:
-  // Readies `bytes` from `at`, a whole chunk or the rest of one.
+  // Readies the pages wholly inside the `bytes` from `at`: a whole chunk, or the rest of one.
   static void Request(char* at, std::size_t bytes) {
     // Never destroyed: its thread may wait on it until the process ends.
     static Prefaulter* prefaulter = new Prefaulter();
@@ -276,10 +276,8 @@ void NodeArena::MoveOn() {
   // A tree this far into its first chunk is a large one: the rest of the chunk, from the page
   // after the one being filled, and the next chunk are readied while it goes on.
   limit_ = end_;
-  constexpr std::size_t kPage = 4096;
-  char* const chunk = chunks_.back();
-  const std::size_t rest = (static_cast<std::size_t>(cursor_ - chunk) / kPage + 1) * kPage;
-  if (rest < kChunkBytes) Prefaulter::Request(chunk + rest, kChunkBytes - rest);
+  char* const chunkEnd = chunks_.back() + kChunkBytes;
+  Prefaulter::Request(cursor_, static_cast<std::size_t>(chunkEnd - cursor_));
   ahead_ = Range::Get().Take();
   if (ahead_ != nullptr) Prefaulter::Request(ahead_, kChunkBytes);
 }
