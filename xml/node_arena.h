@@ -4,9 +4,9 @@
 // A large document (the result of a drawing with a thousand frames holds a quarter of a million
 // nodes) is built node by node. From the heap that costs an allocation per node and a stop for
 // every fresh page the system has to supply. Here the nodes lie side by side in chunks of one
-// reserved address range. Once a tree has made a few hundred nodes of its first chunk it is taken
-// for a large one: the rest of that chunk and the next chunk are readied on a thread of its own,
-// and from then on each chunk it moves into has the next one readied while it fills.
+// reserved address range. Once a tree has made some five hundred nodes of its first chunk it is
+// taken for a large one: the rest of that chunk and the next chunk are readied on a thread of its
+// own, and from then on each chunk it moves into has the next one readied while it fills.
 //
 // libxml2 frees every node through its free function. The arena puts a function in front of it
 // (and of realloc) that hands a node of a chunk back to the arena of its tree, which gives the
@@ -27,10 +27,11 @@ class NodeArena {
   // Every node takes one slot, an xmlNode's size; an xmlAttr is smaller.
   static constexpr std::size_t kSlotBytes = sizeof(xmlNode);
   static constexpr std::size_t kChunkBytes = std::size_t{512} * 1024;
-  // How much of its first chunk a tree fills before it is taken for a large one: about 270
-  // nodes, more than a configuration's or a sign list's own nodes, and less than one frame's
-  // part of a run's result.
-  static constexpr std::size_t kLargeTreeFrom = std::size_t{32} * 1024;
+  // How much of its first chunk a tree fills before it is taken for a large one: about 540
+  // nodes, more than a run's result holds for one frame of a few dozen properties (whose
+  // process then starts no thread to ready memory it will not use), an eighth of the first chunk
+  // of a result of many frames.
+  static constexpr std::size_t kLargeTreeFrom = std::size_t{64} * 1024;
 
   NodeArena() = default;
   ~NodeArena();
