@@ -14,7 +14,10 @@ namespace {
 // Whether each page of [at, at + pages pages) is resident.
 std::vector<bool> Resident(char* at, std::size_t pages, std::size_t page) {
   std::vector<unsigned char> flags(pages);
-  if (::mincore(at, pages * page, flags.data()) != 0) return {};
+  if (::mincore(at, pages * page, flags.data()) != 0) {
+    ADD_FAILURE() << "mincore failed";
+    return std::vector<bool>(pages, false);
+  }
   std::vector<bool> resident;
   for (unsigned char flag : flags) resident.push_back((flag & 1) != 0);
   return resident;
@@ -34,8 +37,7 @@ TEST(AddressSpace, ReadyingTakesOnlyThePagesWhollyInsideAndKeepsWhatTheyHold) {
   if (!Resident(at, kPages, page)[5]) GTEST_SKIP() << "this system does not ready pages ahead";
 
   at[3 * page] = 'x';
-  // From inside the first page to the end of the fourth: the first page and the fifth stay as
-  // they were.
+  // From inside page 0 to the end of page 3: page 0 and page 4 stay as they were.
   PrefaultPages(at + 100, 4 * page - 100);
   EXPECT_EQ(Resident(at, kPages, page), (std::vector<bool>{false, true, true, true, false, true}));
   EXPECT_EQ(at[3 * page], 'x');
