@@ -278,6 +278,10 @@ void NodeArena::MoveOn() {
   limit_ = end_;
   char* const chunkEnd = chunks_.back() + kChunkBytes;
   Prefaulter::Request(cursor_, static_cast<std::size_t>(chunkEnd - cursor_));
+  TakeChunkAhead();
+}
+
+void NodeArena::TakeChunkAhead() {
   ahead_ = Range::Get().Take();
   if (ahead_ != nullptr) Prefaulter::Request(ahead_, kChunkBytes);
 }
@@ -303,8 +307,7 @@ void NodeArena::MoveToNextChunk() {
     limit_ = cursor_ + kLargeTreeFrom / kSlotBytes * kSlotBytes;
   } else {
     // A large tree: the chunk after this one is readied while this one fills.
-    ahead_ = range.Take();
-    if (ahead_ != nullptr) Prefaulter::Request(ahead_, kChunkBytes);
+    TakeChunkAhead();
   }
 }
 

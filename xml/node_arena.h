@@ -58,6 +58,8 @@ class NodeArena {
   // which the tree is taken for a large one.
   void MoveOn();
   void MoveToNextChunk();
+  // Takes the chunk after the current one and has it readied while the current one fills.
+  void TakeChunkAhead();
 
   char* cursor_ = nullptr;  // the next untouched slot of the current chunk
   char* limit_ = nullptr;   // where Allocate next stops to MoveOn: end_, or the mark before it
