@@ -28,12 +28,13 @@ WorkerCrew::~WorkerCrew() {
 }
 
 void WorkerCrew::Dismiss() {
+  // Launched work is done first, on the calling thread, so that every thread is asleep when it
+  // is woken to end.
+  Wait();
   dismissed_ = true;
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
+  if (stopping_) return;
+  stopping_ = true;
+  if (crewSize_ > 0) WakeThread(0);
 }
 
 void WorkerCrew::Detach() {
@@ -43,59 +44,68 @@ void WorkerCrew::Detach() {
 
 void WorkerCrew::Start() {
   started_ = true;
+  sleepers_.reserve(wanted_);
+  for (unsigned i = 0; i < wanted_; ++i) sleepers_.push_back(std::make_unique<Sleeper>());
   threads_.reserve(wanted_);
   for (unsigned i = 0; i < wanted_; ++i) {
     try {
-      threads_.emplace_back([this] { Work(); });
+      threads_.emplace_back([this, i] { Work(i); });
     } catch (const std::system_error&) {
       break;  // the system has no more threads to give: the crew works with those it has
     }
   }
+  crewSize_ = threads_.size();
+}
+
+void WorkerCrew::WakeThread(std::size_t index) {
+  Sleeper& sleeper = *sleepers_[index];
+  {
+    const std::lock_guard lock(sleeper.mutex);
+    sleeper.woken = true;
+  }
+  sleeper.wake.notify_one();
 }
 
 void WorkerCrew::TakeSlots(const std::function<void(std::size_t)>& task, std::size_t slots) {
   for (std::size_t slot = next_.fetch_add(1); slot < slots; slot = next_.fetch_add(1)) task(slot);
 }
 
-void WorkerCrew::Work() {
-  std::uint64_t seen = 0;
+void WorkerCrew::Work(std::size_t index) {
+  Sleeper& sleeper = *sleepers_[index];
   for (;;) {
-    const std::function<void(std::size_t)>* task = nullptr;
-    std::size_t slots = 0;
     {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-      if (stopping_) {
-        // A launched run this thread never joined is one fewer to wait for; the caller's
-        // Wait takes its slots.
-        if (generation_ != seen && --busy_ == 0) finished_.notify_one();
-        return;
-      }
-      seen = generation_;
-      task = task_;
-      slots = slots_;
+      std::unique_lock lock(sleeper.mutex);
+      sleeper.wake.wait(lock, [&] { return sleeper.woken; });
+      sleeper.woken = false;
     }
-    TakeSlots(*task, slots);
-    // Every thread reports back before the run returns, so none is still taking slots when the
-    // next run resets them.
+    // The crew's end reaches every thread; a step only those it has slots for.
+    const std::size_t woken = stopping_ ? crewSize_ : helpers_;
+    for (std::size_t child = 2 * index + 1; child <= 2 * index + 2 && child < woken; ++child) {
+      WakeThread(child);
+    }
+    if (stopping_) return;
+    TakeSlots(*task_, slots_);
+    // Every woken thread reports back before the step returns, so none is still taking slots
+    // when the next step resets them.
     const std::lock_guard lock(mutex_);
     if (--busy_ == 0) finished_.notify_one();
   }
 }
 
-bool WorkerCrew::Begin(std::size_t slots, const std::function<void(std::size_t)>& task) {
+bool WorkerCrew::Begin(std::size_t slots, std::size_t helpers,
+                       const std::function<void(std::size_t)>& task) {
   if (!started_ && !dismissed_) Start();
   if (running_ || dismissed_ || threads_.empty()) return false;
   running_ = true;
+  task_ = &task;
+  slots_ = slots;
+  next_.store(0);
+  helpers_ = std::min(helpers, crewSize_);
   {
     const std::lock_guard lock(mutex_);
-    task_ = &task;
-    slots_ = slots;
-    next_.store(0);
-    busy_ = threads_.size();
-    ++generation_;
+    busy_ = helpers_;
   }
-  wake_.notify_all();
+  if (helpers_ > 0) WakeThread(0);
   return true;
 }
 
@@ -108,7 +118,8 @@ void WorkerCrew::Finish() {
 }
 
 void WorkerCrew::Run(std::size_t slots, const std::function<void(std::size_t)>& task) {
-  if (slots < 2 || !Begin(slots, task)) {
+  // The calling thread takes slots too, so one fewer thread is woken than there are slots.
+  if (slots < 2 || !Begin(slots, slots - 1, task)) {
     for (std::size_t slot = 0; slot < slots; ++slot) task(slot);
     return;
   }
@@ -116,7 +127,7 @@ void WorkerCrew::Run(std::size_t slots, const std::function<void(std::size_t)>& 
 }
 
 bool WorkerCrew::Launch(std::size_t slots, const std::function<void(std::size_t)>& task) {
-  if (!Begin(slots, task)) return false;
+  if (!Begin(slots, slots, task)) return false;
   launched_ = true;
   return true;
 }

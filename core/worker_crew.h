@@ -6,12 +6,17 @@
 // entities. A crew starts its threads once, at the first step that asks for them, lends them to
 // every step while it is current on the calling thread (`WorkerCrewScope`), and joins them when
 // the scope ends, so no thread outlives the task that started it.
+//
+// A step wakes only the threads it has slots for, and not all from the calling thread: it wakes
+// the first, and each thread woken wakes two more before it takes slots (thread i wakes 2i+1 and
+// 2i+2). Waking a thread costs its waker about 15 us on a virtual machine, so waking 14 at once
+// kept the calling thread from its own slots for about 170 us at every step; in a tree the
+// calling thread pays for one, and the last thread wakes four wakings later.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,14 +48,14 @@ class WorkerCrew {
   // for a caller with work of its own to do meanwhile; Wait() takes the slots no thread has taken
   // yet on the calling thread and returns when every call has returned. Until then the crew is
   // running: the calling thread's own Run calls run on the calling thread. `task` must not throw
-  // and must live until Wait() returns, which must be called before the crew is dismissed or
-  // destroyed. False, with nothing started, when the crew has no threads to lend (dismissed, none
-  // could be started, or running already).
+  // and must live until Wait() returns; dismissing or destroying the crew waits first. False,
+  // with nothing started, when the crew has no threads to lend (dismissed, none could be started,
+  // or running already).
   bool Launch(std::size_t slots, const std::function<void(std::size_t)>& task);
   void Wait();
 
-  // Lets the threads end as soon as they are idle, without waiting for them; the destructor
-  // joins them. Steps run on the calling thread from then on.
+  // Lets the threads end, without waiting for them to have ended (the destructor joins them),
+  // once launched work is done. Steps run on the calling thread from then on.
   void Dismiss();
 
   // Dismisses the crew and detaches its threads, which then end on their own and free their own
@@ -65,10 +70,18 @@ class WorkerCrew {
   static WorkerCrew* Current();
 
  private:
+  // What one thread sleeps on until it is woken, by its own flag.
+  struct Sleeper {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool woken = false;
+  };
+
   void Start();
-  void Work();
-  // Hands the slots to the crew's threads; false when it has none to lend.
-  bool Begin(std::size_t slots, const std::function<void(std::size_t)>& task);
+  void Work(std::size_t index);
+  void WakeThread(std::size_t index);
+  // Hands the slots to the crew's threads, for `helpers` of them; false when it has none to lend.
+  bool Begin(std::size_t slots, std::size_t helpers, const std::function<void(std::size_t)>& task);
   // Takes what slots are left on the calling thread and waits for the crew's threads.
   void Finish();
   // Takes slots until none is left.
@@ -79,15 +92,19 @@ class WorkerCrew {
   bool running_ = false;    // touched by the calling thread only
   bool launched_ = false;   // touched by the calling thread only
   bool dismissed_ = false;  // touched by the calling thread only
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable finished_;
-  std::uint64_t generation_ = 0;
+  // Written by the calling thread before it wakes the first thread, and read by each thread
+  // once woken: every waking passes through a sleeper's mutex, which orders them.
   bool stopping_ = false;
   const std::function<void(std::size_t)>* task_ = nullptr;
   std::size_t slots_ = 0;
+  std::size_t helpers_ = 0;   // the threads woken for the current step: 0 to helpers_ - 1
+  std::size_t crewSize_ = 0;  // the threads started, fixed before any is woken
   std::atomic<std::size_t> next_{0};
-  std::size_t busy_ = 0;  // threads that have not yet finished the current generation
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  std::size_t busy_ = 0;  // woken threads that have not yet finished the current step
+  // One per wanted thread, made before any thread starts, so that none moves while they run.
+  std::vector<std::unique_ptr<Sleeper>> sleepers_;
   std::vector<std::jthread> threads_;
 };
 

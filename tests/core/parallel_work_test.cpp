@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -154,6 +156,59 @@ TEST(WorkerCrew, LaunchedWorkIsDoneBesideTheCallerAndAfterADismissal) {
       crew.Wait();
       for (const auto& d : done) ASSERT_EQ(d.load(), 2);
     }
+  }
+}
+
+// Steps of any size, run or launched one after the other, do each slot exactly once, including
+// steps with fewer slots than the crew has threads, which wake only some of them.
+TEST(WorkerCrew, EveryStepDoesEachSlotOnce) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: no crew is started";
+  WorkerCrew crew(std::min(std::thread::hardware_concurrency(), kMaxSliceThreads) - 1);
+  for (int round = 0; round < 20; ++round) {
+    for (const std::size_t slots : {0, 1, 2, 3, 7, 14, 15, 16, 1000}) {
+      for (const bool launched : {false, true}) {
+        SCOPED_TRACE(std::to_string(slots) + (launched ? " slots launched" : " slots run"));
+        std::vector<std::atomic<int>> done(slots);
+        const std::function<void(std::size_t)> task = [&](std::size_t slot) { ++done[slot]; };
+        if (launched) {
+          ASSERT_TRUE(crew.Launch(slots, task));
+          crew.Wait();
+        } else {
+          crew.Run(slots, task);
+        }
+        for (const auto& d : done) ASSERT_EQ(d.load(), 1);
+      }
+    }
+  }
+}
+
+// The threads wake one another: launched work with a slot per thread, each slot held until all
+// have arrived, is taken by every thread of the crew and none by the caller.
+TEST(WorkerCrew, LaunchedWorkWakesEveryThreadItHasSlotsFor) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: no crew is started";
+  WorkerCrew crew(std::min(std::thread::hardware_concurrency(), kMaxSliceThreads) - 1);
+  crew.Run(2, [](std::size_t) {});  // starts the threads
+  const std::size_t threads = crew.Threads();
+  ASSERT_GT(threads, 0u);
+  for (int round = 0; round < 3; ++round) {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::set<std::thread::id> seen;
+    const std::function<void(std::size_t)> task = [&](std::size_t) {
+      std::unique_lock lock(mutex);
+      seen.insert(std::this_thread::get_id());
+      arrived.notify_all();
+      // Bounded, so that a thread never woken fails the test instead of hanging it.
+      arrived.wait_for(lock, std::chrono::seconds(20), [&] { return seen.size() >= threads; });
+    };
+    ASSERT_TRUE(crew.Launch(threads, task));
+    {
+      std::unique_lock lock(mutex);
+      arrived.wait_for(lock, std::chrono::seconds(20), [&] { return seen.size() >= threads; });
+    }
+    crew.Wait();
+    EXPECT_EQ(seen.size(), threads);
+    EXPECT_EQ(seen.count(std::this_thread::get_id()), 0u);
   }
 }
 
