@@ -34,7 +34,7 @@ void WorkerCrew::Dismiss() {
   dismissed_ = true;
   if (stopping_) return;
   stopping_ = true;
-  if (crewSize_ > 0) WakeThread(0);
+  WakeThreads(0, crewSize_);
 }
 
 void WorkerCrew::Detach() {
@@ -66,6 +66,10 @@ void WorkerCrew::WakeThread(std::size_t index) {
   sleeper.wake.notify_one();
 }
 
+void WorkerCrew::WakeThreads(std::size_t first, std::size_t woken) {
+  for (std::size_t i = first; i < first + kWakingFanOut && i < woken; ++i) WakeThread(i);
+}
+
 void WorkerCrew::TakeSlots(const std::function<void(std::size_t)>& task, std::size_t slots) {
   for (std::size_t slot = next_.fetch_add(1); slot < slots; slot = next_.fetch_add(1)) task(slot);
 }
@@ -80,9 +84,7 @@ void WorkerCrew::Work(std::size_t index) {
     }
     // The crew's end reaches every thread; a step only those it has slots for.
     const std::size_t woken = stopping_ ? crewSize_ : helpers_;
-    for (std::size_t child = 2 * index + 1; child <= 2 * index + 2 && child < woken; ++child) {
-      WakeThread(child);
-    }
+    WakeThreads(kWakingFanOut * (index + 1), woken);
     if (stopping_) return;
     TakeSlots(*task_, slots_);
     // Every woken thread reports back before the step returns, so none is still taking slots
@@ -105,7 +107,7 @@ bool WorkerCrew::Begin(std::size_t slots, std::size_t helpers,
     const std::lock_guard lock(mutex_);
     busy_ = helpers_;
   }
-  if (helpers_ > 0) WakeThread(0);
+  WakeThreads(0, helpers_);
   return true;
 }
 

@@ -7,11 +7,12 @@
 // every step while it is current on the calling thread (`WorkerCrewScope`), and joins them when
 // the scope ends, so no thread outlives the task that started it.
 //
-// A step wakes only the threads it has slots for, and not all from the calling thread: it wakes
-// the first, and each thread woken wakes two more before it takes slots (thread i wakes 2i+1 and
-// 2i+2). Waking a thread costs its waker about 15 us on a virtual machine, so waking 14 at once
-// kept the calling thread from its own slots for about 170 us at every step; in a tree the
-// calling thread pays for one, and the last thread wakes four wakings later.
+// A step wakes only the threads it has slots for, and not all from the calling thread: the
+// calling thread wakes the first four, and each thread woken wakes four more before it takes
+// slots (thread i wakes 4i+4 to 4i+7). Waking a sleeping thread costs its waker about 12 us on a
+// virtual machine, so waking 14 at once kept the calling thread from its own slots for about
+// 170 us at every step; this way it pays for four, and a crew of up to 20 threads is all awake
+// after the second round.
 #pragma once
 
 #include <atomic>
@@ -80,6 +81,10 @@ class WorkerCrew {
   void Start();
   void Work(std::size_t index);
   void WakeThread(std::size_t index);
+  // Wakes the threads from `first`, as many as one thread wakes, of those below `woken`.
+  void WakeThreads(std::size_t first, std::size_t woken);
+  // How many threads each waker wakes.
+  static constexpr std::size_t kWakingFanOut = 4;
   // Hands the slots to the crew's threads, for `helpers` of them; false when it has none to lend.
   bool Begin(std::size_t slots, std::size_t helpers, const std::function<void(std::size_t)>& task);
   // Takes what slots are left on the calling thread and waits for the crew's threads.

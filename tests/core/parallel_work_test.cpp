@@ -199,12 +199,12 @@ TEST(WorkerCrew, LaunchedWorkWakesEveryThreadItHasSlotsFor) {
       seen.insert(std::this_thread::get_id());
       arrived.notify_all();
       // Bounded, so that a thread never woken fails the test instead of hanging it.
-      arrived.wait_for(lock, std::chrono::seconds(20), [&] { return seen.size() >= threads; });
+      arrived.wait_for(lock, std::chrono::seconds(10), [&] { return seen.size() >= threads; });
     };
     ASSERT_TRUE(crew.Launch(threads, task));
     {
       std::unique_lock lock(mutex);
-      arrived.wait_for(lock, std::chrono::seconds(20), [&] { return seen.size() >= threads; });
+      arrived.wait_for(lock, std::chrono::seconds(10), [&] { return seen.size() >= threads; });
     }
     crew.Wait();
     EXPECT_EQ(seen.size(), threads);
