@@ -32,8 +32,11 @@ void WorkerCrew::Dismiss() {
   // is woken to end.
   Wait();
   dismissed_ = true;
-  if (stopping_) return;
-  stopping_ = true;
+  {
+    const std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    stopping_ = true;
+  }
   WakeThreads(0, crewSize_);
 }
 
@@ -82,13 +85,25 @@ void WorkerCrew::Work(std::size_t index) {
       sleeper.wake.wait(lock, [&] { return sleeper.woken; });
       sleeper.woken = false;
     }
-    // The crew's end reaches every thread; a step only those it has slots for.
-    const std::size_t woken = stopping_ ? crewSize_ : helpers_;
+    const std::function<void(std::size_t)>* task = nullptr;
+    std::size_t slots = 0;
+    std::size_t woken = crewSize_;  // the crew's end reaches every thread
+    bool stop = false;
+    {
+      const std::lock_guard lock(mutex_);
+      stop = stopping_;
+      if (!stop) {
+        // Woken for a step that has ended already: its slots were all done without this thread.
+        if (!open_) continue;
+        ++busy_;
+        task = task_;
+        slots = slots_;
+        woken = helpers_;
+      }
+    }
     WakeThreads(kWakingFanOut * (index + 1), woken);
-    if (stopping_) return;
-    TakeSlots(*task_, slots_);
-    // Every woken thread reports back before the step returns, so none is still taking slots
-    // when the next step resets them.
+    if (stop) return;
+    TakeSlots(*task, slots);
     const std::lock_guard lock(mutex_);
     if (--busy_ == 0) finished_.notify_one();
   }
@@ -99,21 +114,26 @@ bool WorkerCrew::Begin(std::size_t slots, std::size_t helpers,
   if (!started_ && !dismissed_) Start();
   if (running_ || dismissed_ || threads_.empty()) return false;
   running_ = true;
-  task_ = &task;
-  slots_ = slots;
-  next_.store(0);
-  helpers_ = std::min(helpers, crewSize_);
+  const std::size_t woken = std::min(helpers, crewSize_);
   {
     const std::lock_guard lock(mutex_);
-    busy_ = helpers_;
+    task_ = &task;
+    slots_ = slots;
+    next_.store(0);
+    helpers_ = woken;
+    open_ = true;
   }
-  WakeThreads(0, helpers_);
+  WakeThreads(0, woken);
   return true;
 }
 
 void WorkerCrew::Finish() {
   TakeSlots(*task_, slots_);
+  // Every slot is taken: the step ends once the threads that joined it are done. A thread woken
+  // for it that has not come yet (on a virtual machine that can be hundreds of microseconds)
+  // is not waited for, and leaves the step alone when it comes.
   std::unique_lock lock(mutex_);
+  open_ = false;
   finished_.wait(lock, [&] { return busy_ == 0; });
   task_ = nullptr;
   running_ = false;

@@ -94,20 +94,20 @@ class WorkerCrew {
 
   const unsigned wanted_;
   bool started_ = false;
-  bool running_ = false;    // touched by the calling thread only
-  bool launched_ = false;   // touched by the calling thread only
-  bool dismissed_ = false;  // touched by the calling thread only
-  // Written by the calling thread before it wakes the first thread, and read by each thread
-  // once woken: every waking passes through a sleeper's mutex, which orders them.
-  bool stopping_ = false;
-  const std::function<void(std::size_t)>* task_ = nullptr;
-  std::size_t slots_ = 0;
-  std::size_t helpers_ = 0;   // the threads woken for the current step: 0 to helpers_ - 1
+  bool running_ = false;      // touched by the calling thread only
+  bool launched_ = false;     // touched by the calling thread only
+  bool dismissed_ = false;    // touched by the calling thread only
   std::size_t crewSize_ = 0;  // the threads started, fixed before any is woken
   std::atomic<std::size_t> next_{0};
+  // The current step, under mutex_: a thread joins it only while it is open.
   std::mutex mutex_;
   std::condition_variable finished_;
-  std::size_t busy_ = 0;  // woken threads that have not yet finished the current step
+  bool stopping_ = false;
+  bool open_ = false;
+  const std::function<void(std::size_t)>* task_ = nullptr;
+  std::size_t slots_ = 0;
+  std::size_t helpers_ = 0;  // the threads woken for it: 0 to helpers_ - 1
+  std::size_t busy_ = 0;     // threads that joined it and have not finished
   // One per wanted thread, made before any thread starts, so that none moves while they run.
   std::vector<std::unique_ptr<Sleeper>> sleepers_;
   std::vector<std::jthread> threads_;
