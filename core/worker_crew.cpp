@@ -28,8 +28,8 @@ WorkerCrew::~WorkerCrew() {
 }
 
 void WorkerCrew::Dismiss() {
-  // Launched work is done first, on the calling thread, so that every thread is asleep when it
-  // is woken to end.
+  // Launched work is done first, on the calling thread, so that no step is open when the crew
+  // ends: a thread still on its way to one ends when it comes.
   Wait();
   dismissed_ = true;
   {
