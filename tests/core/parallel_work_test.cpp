@@ -198,7 +198,8 @@ TEST(WorkerCrew, LaunchedWorkWakesEveryThreadItHasSlotsFor) {
       std::unique_lock lock(mutex);
       seen.insert(std::this_thread::get_id());
       arrived.notify_all();
-      // Bounded, so that a thread never woken fails the test instead of hanging it.
+      // Bounded: a slot no crew thread came for is left to the caller's Wait, which the checks
+      // below see.
       arrived.wait_for(lock, std::chrono::seconds(10), [&] { return seen.size() >= threads; });
     };
     ASSERT_TRUE(crew.Launch(threads, task));
