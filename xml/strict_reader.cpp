@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace korvelin::xml {
 
@@ -160,6 +161,66 @@ xmlParserInputPtr OnResolveEntity(void* /*ctx*/, const xmlChar* /*publicId*/,
 void OnExternalSubset(void* /*ctx*/, const xmlChar* /*name*/, const xmlChar* /*externalId*/,
                       const xmlChar* /*systemId*/) {}
 
+// Whether an XML name is a qualified name: no colon, or one between two non-empty parts.
+bool IsQualifiedName(const xmlChar* name) {
+  const std::string_view text(reinterpret_cast<const char*>(name));
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return true;
+  return colon > 0 && colon + 1 < text.size() &&
+         text.find(':', colon + 1) == std::string_view::npos;
+}
+
+// What is wrong with a namespace declaration given as a default, by the rules the parser holds a
+// declaration written in an element to; empty when nothing is. `name` is "xmlns" or "xmlns:p",
+// `uri` the default as it is applied (a value of any type but CDATA without its outer spaces).
+std::string NamespaceDefaultFault(std::string_view name, std::string_view uri) {
+  constexpr std::string_view kXmlUri = "http://www.w3.org/XML/1998/namespace";
+  constexpr std::string_view kXmlnsUri = "http://www.w3.org/2000/xmlns/";
+  const std::string_view prefix = name == "xmlns" ? std::string_view() : name.substr(6);
+  if (prefix == "xmlns") return "the prefix xmlns is never declared";
+  if (prefix == "xml") return uri == kXmlUri ? "" : "the prefix xml is bound to another namespace";
+  if (uri == kXmlUri) return "the xml namespace is bound to a prefix other than xml";
+  if (uri == kXmlnsUri) return "the xmlns namespace is never declared";
+  if (!prefix.empty() && uri.empty()) return "a prefix is bound to no namespace";
+  return "";
+}
+
+// A default of the internal subset is given to every element of its type as if written there,
+// but libxml2 checks neither its name (read as a plain XML name, which may be no qualified name:
+// ":d", "a:b:c") nor, for a namespace declaration, its namespace as it checks those written in an
+// element: the element would then hold what reads back as no document. Such a default refuses the
+// input, as the same attribute written in the element does.
+void OnAttributeDecl(void* ctx, const xmlChar* element, const xmlChar* name, int type, int def,
+                     const xmlChar* defaultValue, xmlEnumerationPtr values) {
+  const bool givesDefault =
+      defaultValue != nullptr && def != XML_ATTRIBUTE_IMPLIED && def != XML_ATTRIBUTE_REQUIRED;
+  std::string fault;
+  if (givesDefault) {
+    const std::string_view text(reinterpret_cast<const char*>(name));
+    std::string_view value(reinterpret_cast<const char*>(defaultValue));
+    if (type != XML_ATTRIBUTE_CDATA) {
+      value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
+      value.remove_suffix(value.size() - (value.find_last_not_of(' ') + 1));
+    }
+    if (!IsQualifiedName(name)) {
+      fault = "its name is not a qualified name";
+    } else if (text == "xmlns" || text.starts_with("xmlns:")) {
+      fault = NamespaceDefaultFault(text, value);
+    }
+  }
+  if (!fault.empty()) {
+    xmlFreeEnumeration(values);
+    if (State* state = StateOf(ctx)) {
+      state->RefuseHere(static_cast<xmlParserCtxtPtr>(ctx),
+                        std::string("the document type gives the attribute \"") +
+                            reinterpret_cast<const char*>(name) + "\" of <" +
+                            reinterpret_cast<const char*>(element) + "> a default, and " + fault);
+    }
+    return;
+  }
+  xmlSAX2AttributeDecl(ctx, element, name, type, def, defaultValue, values);
+}
+
 bool IsBlank(const xmlChar* text) {
   if (text == nullptr) return true;
   for (; *text; ++text) {
@@ -249,6 +310,7 @@ DocumentPointer ReadStrictly(std::string_view text, LoadResult& result) {
   sax->getParameterEntity = OnGetParameterEntity;
   sax->resolveEntity = OnResolveEntity;
   sax->externalSubset = OnExternalSubset;
+  sax->attributeDecl = OnAttributeDecl;
   sax->warning = nullptr;
   sax->error = nullptr;
   sax->fatalError = nullptr;
