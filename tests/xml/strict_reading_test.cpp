@@ -72,7 +72,7 @@ TEST(StrictReading, MalformedInputsAreRefusedWithTheirReason) {
        "<!DOCTYPE R [<!ATTLIST R :d CDATA \"x\">]><R/>",
        "the document type gives the attribute \":d\" of <R> a default"},
       {"a default for an attribute named with two colons",
-       "<!DOCTYPE R [<!ATTLIST R a:b:c CDATA #FIXED \"x\">]><R/>", "not a qualified name"},
+       "<!DOCTYPE R [<!ATTLIST R a:b:c (x|y) #FIXED \"x\">]><R/>", "not a qualified name"},
       {"a default binding a prefix to no namespace",
        "<!DOCTYPE R [<!ATTLIST R xmlns:p NMTOKEN \" \">]><R/>",
        "a prefix is bound to no namespace"},
