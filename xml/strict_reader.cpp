@@ -4,6 +4,7 @@
 #include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
@@ -161,20 +162,11 @@ xmlParserInputPtr OnResolveEntity(void* /*ctx*/, const xmlChar* /*publicId*/,
 void OnExternalSubset(void* /*ctx*/, const xmlChar* /*name*/, const xmlChar* /*externalId*/,
                       const xmlChar* /*systemId*/) {}
 
-// Whether an XML name is a qualified name: no colon, or one between two non-empty parts.
-bool IsQualifiedName(const xmlChar* name) {
-  const std::string_view text(reinterpret_cast<const char*>(name));
-  const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos) return true;
-  return colon > 0 && colon + 1 < text.size() &&
-         text.find(':', colon + 1) == std::string_view::npos;
-}
-
 // What is wrong with a namespace declaration given as a default, by the rules the parser holds a
 // declaration written in an element to; empty when nothing is. `name` is "xmlns" or "xmlns:p",
 // `uri` the default as it is applied (a value of any type but CDATA without its outer spaces).
 std::string NamespaceDefaultFault(std::string_view name, std::string_view uri) {
-  constexpr std::string_view kXmlUri = "http://www.w3.org/XML/1998/namespace";
+  const std::string_view kXmlUri(reinterpret_cast<const char*>(XML_XML_NAMESPACE));
   constexpr std::string_view kXmlnsUri = "http://www.w3.org/2000/xmlns/";
   const std::string_view prefix = name == "xmlns" ? std::string_view() : name.substr(6);
   if (prefix == "xmlns") return "the prefix xmlns is never declared";
@@ -202,7 +194,7 @@ void OnAttributeDecl(void* ctx, const xmlChar* element, const xmlChar* name, int
       value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
       value.remove_suffix(value.size() - (value.find_last_not_of(' ') + 1));
     }
-    if (!IsQualifiedName(name)) {
+    if (xmlValidateQName(name, 0) != 0) {
       fault = "its name is not a qualified name";
     } else if (text == "xmlns" || text.starts_with("xmlns:")) {
       fault = NamespaceDefaultFault(text, value);
