@@ -313,6 +313,6 @@ void NodeArena::MoveToNextChunk() {
 
 bool NodeArena::InUse() { return kArenaInUse && Range::Get().Usable(); }
 
-std::size_t NodeArena::CommittedChunks() { return Range::Get().HandedOut(); }
+std::size_t NodeArena::HandedOutChunks() { return Range::Get().HandedOut(); }
 
 }  // namespace korvelin::xml

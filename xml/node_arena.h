@@ -51,7 +51,7 @@ class NodeArena {
   static bool InUse();
   // The chunks the range has handed out since the process started, in use or not; for tests,
   // which check that chunks given back are used again.
-  static std::size_t CommittedChunks();
+  static std::size_t HandedOutChunks();
 
  private:
   // The cursor has come to the limit: the end of the chunk, or in the first chunk the mark past

@@ -64,10 +64,10 @@ TEST_F(NodeArenaTest, DocumentsGiveTheirChunksBackAndReplacedValuesReuseTheirSlo
     last = doc.Xml();
   };
   build();
-  const std::size_t committed = NodeArena::CommittedChunks();
-  EXPECT_GE(committed, 20u);
+  const std::size_t handedOut = NodeArena::HandedOutChunks();
+  EXPECT_GE(handedOut, 20u);
   for (int round = 0; round < 3; ++round) build();
-  EXPECT_EQ(NodeArena::CommittedChunks(), committed);
+  EXPECT_EQ(NodeArena::HandedOutChunks(), handedOut);
   EXPECT_NE(last.find("<Prop Name=\"P39999\" Value=\"" + std::string(39999 % 40, 'v') + "\"/>"),
             std::string::npos);
 
@@ -75,7 +75,7 @@ TEST_F(NodeArenaTest, DocumentsGiveTheirChunksBackAndReplacedValuesReuseTheirSlo
   ASSERT_TRUE(doc.LoadXml("<Item/>").ok);
   Node root = doc.DocumentElement();
   for (int i = 0; i < 600000; ++i) root.SetAttribute("Value", std::to_string(i));
-  EXPECT_EQ(NodeArena::CommittedChunks(), committed);
+  EXPECT_EQ(NodeArena::HandedOutChunks(), handedOut);
   EXPECT_EQ(doc.Xml(), "<Item Value=\"599999\"/>");
 }
 
