@@ -299,8 +299,9 @@ std::size_t DxfFile::ScanAsciiLines(std::size_t pos, std::size_t end, std::size_
     }
     std::size_t vpos = e + 1;
     if (e >= n || vpos >= n) {
-      throw DxfError("group code " + std::to_string(code) + " has no value line (" + name_ +
-                     ", line " + std::to_string(line) + ")");
+      throw DxfError("group code " + std::to_string(code) +
+                     " has no value line: the file ends there (" + name_ + ", line " +
+                     std::to_string(line) + ")");
     }
     // Most values are short: look a few bytes ahead before calling memchr.
     std::size_t ve = vpos;

@@ -135,8 +135,10 @@ class Builder {
       std::size_t j = i + 1;
       while (j < n_ && file_.Code(j) != kVariableCode && file_.Code(j) != kStructureCode) ++j;
       var.values = {i + 1, j};
-      if (var.values.Empty())
-        file_.Fail(file_.Value(i), "header variable " + var.name + " has no value");
+      if (var.values.Empty()) {
+        file_.Fail(file_.Value(i), "header variable " + var.name + " has no value" +
+                                       (j >= n_ ? ": the file ends there" : ""));
+      }
       out.push_back(std::move(var));
       i = j;
     }
@@ -160,8 +162,10 @@ class Builder {
         i = r.tags.end;
         t.records.push_back(std::move(r));
       }
-      if (i >= n_)
-        throw DxfError("table " + t.name + " is not closed by ENDTAB (" + file_.Name() + ")");
+      if (i >= n_) {
+        throw DxfError("table " + t.name + " is not closed by ENDTAB (" + file_.Name() +
+                       ", end of file)");
+      }
       t.endTab = i;
       i = NextRecord(i);
       out.push_back(std::move(t));
@@ -246,6 +250,12 @@ Structure Structure::Build(const DxfFile& file) {
     sec.end = j;
     s.sections_.push_back(std::move(sec));
     i = j + 1;
+  }
+  // Every drawing ends with its EOF tag. A file that stops at the end of a section without one
+  // was cut short there, and would otherwise pass for a whole drawing that lacks the rest.
+  if (i >= n) {
+    throw DxfError("the file ends before its EOF tag: it is cut short (" + file.Name() +
+                   ", end of file)");
   }
   return s;
 }

@@ -135,7 +135,7 @@ TEST(TagReader, BrokenInputsNameTheFileAndPlace) {
       {"empty", "", "not a DXF file", "broken.dxf"},
       {"text file", "hello\nworld\n", "not a DXF file", "broken.dxf"},
       {"odd line count", JoinLines({"  0", "SECTION", "  2", "ENTITIES", "  0"}),
-       "has no value line", "line 5"},
+       "has no value line: the file ends there", "line 5"},
       {"bad group code", JoinLines({"  0", "SECTION", "  2", "ENTITIES", " x1", "TEXT"}),
        "bad group code \" x1\"", "line 5"},
       {"group code out of range", JoinLines({"  0", "SECTION", "  2", "ENTITIES", "5000", "TEXT"}),
@@ -147,6 +147,21 @@ TEST(TagReader, BrokenInputsNameTheFileAndPlace) {
       {"section not closed",
        JoinLines({"  0", "SECTION", "  2", "ENTITIES", "  0", "LINE", "  0", "EOF"}),
        "is not closed by ENDSEC", "line 8"},
+      // Files cut short: each says that the file ends where it does.
+      {"cut after a header variable's name",
+       JoinLines({"  0", "SECTION", "  2", "HEADER", "  9", "$ACADVER", "  1", "AC1015", "  9",
+                  "$EXTNAMES"}),
+       "header variable $EXTNAMES has no value: the file ends there", "line 10"},
+      {"cut inside a table",
+       JoinLines({"  0", "SECTION", "  2", "TABLES", "  0", "TABLE", "  2", "LTYPE", "  0", "LTYPE",
+                  "  2", "CONTINUOUS"}),
+       "table LTYPE is not closed by ENDTAB", "end of file"},
+      {"cut after a section, before the rest",
+       JoinLines({"  0", "SECTION", "  2", "ENTITIES", "  0", "LINE", "  0", "ENDSEC"}),
+       "the file ends before its EOF tag", "end of file"},
+      {"cut inside the EOF tag",
+       JoinLines({"  0", "SECTION", "  2", "ENTITIES", "  0", "ENDSEC", "  0", "EO"}),
+       "the file ends before its EOF tag", "end of file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
